@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets up everything the reader, its tools and its tests need, then builds.
+#   ./setup.sh          install what is missing, configure and build the reader
+#   ./setup.sh run      ... then start the reader on the bundled sample issue
+#   ./setup.sh test     ... build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
+#   ./setup.sh bench    ... build optimised and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-build}
+
+packages=(
+  cmake g++ make pkg-config     # the build
+  libsdl2-dev                   # the desktop machine: window, input, audio output
+  libgtest-dev libgmock-dev     # the tests
+  libbenchmark-dev              # the benchmarks
+  libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  if ! "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+    "${as_root[@]}" apt-get update
+    "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  build)
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_TESTS=OFF -DZEMRAK_BENCHMARKS=OFF
+    ;;
+  run)
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_TESTS=OFF -DZEMRAK_BENCHMARKS=OFF
+    cd build/release/issue
+    exec ../zemrak "${@:2}"
+    ;;
+  test)
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DZEMRAK_SANITIZE=ON -DZEMRAK_BENCHMARKS=OFF
+    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    build build/bench -DCMAKE_BUILD_TYPE=Release -DZEMRAK_TESTS=OFF
+    build/bench/zemrak_bench "${@:2}"
+    ;;
+  *)
+    echo "usage: $0 [build|run|test|bench]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,48 @@
+// Stand-in for the extended memory (XMS) driver: blocks allocated in KB, addressed by handle, and
+// moved to and from ordinary memory with the driver's rules: a move must have an even length and
+// stay inside its blocks, else it is refused with an error code and nothing is transferred.
+#pragma once
+
+#include <cstdint>
+
+namespace zemrak {
+
+using XmsHandle = std::uint16_t;
+
+// Error codes the driver answers with.
+inline constexpr std::uint8_t kXmsOutOfMemory = 0xA0;
+inline constexpr std::uint8_t kXmsInvalidHandle = 0xA2;
+inline constexpr std::uint8_t kXmsInvalidSourceHandle = 0xA3;
+inline constexpr std::uint8_t kXmsInvalidSourceOffset = 0xA4;
+inline constexpr std::uint8_t kXmsInvalidDestHandle = 0xA5;
+inline constexpr std::uint8_t kXmsInvalidDestOffset = 0xA6;
+inline constexpr std::uint8_t kXmsInvalidLength = 0xA7;
+
+// What a move is given. Handle 0 means ordinary memory, reached through the pointer field;
+// otherwise the offset counts from the start of the block.
+struct XmsMoveRecord {
+  std::uint32_t Length = 0;
+  XmsHandle SourceHandle = 0;
+  std::uint32_t SourceOffset = 0;
+  const std::uint8_t* SourceMemory = nullptr;
+  XmsHandle DestHandle = 0;
+  std::uint32_t DestOffset = 0;
+  std::uint8_t* DestMemory = nullptr;
+};
+
+bool XmsPresent();
+// Allocates a block of size_kb KB and returns its handle, or 0 with XmsLastError set.
+XmsHandle XmsAllocate(std::uint16_t size_kb);
+void XmsFree(XmsHandle handle);
+void XmsMove(const XmsMoveRecord& move);
+// 0 after a successful driver call, else the error code of the last one (of any caller).
+std::uint8_t XmsLastError();
+
+// The machine's extended memory, as tests set it up: whether a driver is there and how much
+// memory it has free. Resetting frees every block and restores a driver with ample memory.
+void XmsSetDriverPresent(bool present);
+void XmsSetFreeKb(std::uint32_t free_kb);
+std::uint32_t XmsFreeKb();
+void XmsResetMachine();
+
+}  // namespace zemrak

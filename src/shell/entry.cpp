@@ -1,0 +1,78 @@
+#include "shell/entry.h"
+
+#include <new>
+
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/dos_file.h"
+#include "platform/ems.h"
+#include "platform/program_exit.h"
+#include "shell/banner.h"
+#include "shell/issue_run.h"
+#include "shell/options.h"
+#include "storage/data_file.h"
+
+namespace zemrak {
+namespace {
+
+bool g_music_on = false;
+
+void WriteExitLine(const ProgramExit& exit) {
+  if (exit.Where() == ProgramExit::Channel::Console) {
+    TheConsole().WriteLine(exit.Line());
+  } else {
+    WriteErrorReport(exit.Line());
+  }
+}
+
+int RunSteps() {
+  SetFileOpenMode(FileOpenMode::ReadOnly);
+  if (FindOption("?") != 0) {
+    for (const std::string& line : UsageLines()) TheConsole().WriteLine(line);
+    return 0;
+  }
+  CheckDataFile();
+  g_music_on = DecideMusic();
+  RunIssue();
+  TheConsole().Clear();
+  WriteBanner(TheConsole());
+  WriteCredits(TheConsole());
+  return 0;
+}
+
+}  // namespace
+
+bool MusicOn() { return g_music_on; }
+
+bool DecideMusic() {
+  DosFile music;
+  if (music.TryOpen(kMusicFileName) != 0) return false;
+  music.Close();
+  return EmsPresent() && FindOption("nomusic") == 0;
+}
+
+std::vector<std::string> UsageLines() {
+  return {Cp866("Журнал \"Земрак\". Orvanta Ent."), Cp866("параметры:"),
+          Cp866("  /NoMusic - отключение фоновой музыки"),
+          Cp866("  /SetupMidas - настройка звуковой системы MIDAS")};
+}
+
+int RunProgram(std::vector<std::string> parameters) {
+  SetCommandLine(std::move(parameters));
+  try {
+    try {
+      return RunSteps();
+    } catch (const std::bad_alloc&) {
+      throw ProgramExit::RunTime(RunTimeError::HeapOverflow, "");
+    }
+  } catch (const ProgramExit& exit) {
+    try {
+      WriteExitLine(exit);
+    } catch (const ProgramExit&) {
+      // The console itself cannot be written; the exit code still tells what happened.
+    }
+    return exit.ExitCode();
+  }
+}
+
+}  // namespace zemrak

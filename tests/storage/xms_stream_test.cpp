@@ -1,0 +1,153 @@
+#include "storage/xms_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "storage/arena.h"
+
+namespace zemrak {
+namespace {
+
+class XmsStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    XmsResetMachine();
+    stream.Init(1);
+    ASSERT_TRUE(stream.Ok);
+    std::vector<std::uint8_t> fill(1024, 0xEE);
+    stream.Write(fill);
+    stream.Seek(0);
+    stream.Truncate();
+  }
+  void TearDown() override { XmsResetMachine(); }
+
+  std::vector<std::uint8_t> Peek(std::int32_t at, std::size_t count) {
+    const std::int32_t position = stream.Position;
+    std::vector<std::uint8_t> bytes(count);
+    stream.Seek(at);
+    stream.Read(bytes);
+    stream.Seek(position);
+    return bytes;
+  }
+
+  XmsStream stream;
+};
+
+TEST_F(XmsStreamTest, TransfersMoveEvenCountsAndAdvanceByTheFullCount) {
+  const std::vector<std::uint8_t> seven = {1, 2, 3, 4, 5, 6, 7};
+  stream.Seek(10);
+  stream.Write(seven);
+  EXPECT_FALSE(stream.Failed());
+  EXPECT_EQ(stream.Position, 17);
+  EXPECT_EQ(stream.Size, 17);
+  EXPECT_EQ(Peek(10, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0xEE, 0xEE}));
+
+  std::vector<std::uint8_t> one = {0x55};
+  stream.Seek(10);
+  stream.Read(one);
+  EXPECT_EQ(one[0], 0x55);  // nothing moved
+  EXPECT_EQ(stream.Position, 11);
+}
+
+TEST_F(XmsStreamTest, SizeOnlyGrows) {
+  const std::vector<std::uint8_t> four(4, 9);
+  stream.Seek(100);
+  stream.Write(four);
+  EXPECT_EQ(stream.Size, 104);
+  stream.Seek(50);
+  stream.Write(four);  // ends before Size
+  EXPECT_EQ(stream.Size, 104);
+  stream.Seek(102);
+  stream.Write(four);  // ends beyond it
+  EXPECT_EQ(stream.Size, 106);
+  stream.Seek(500);
+  stream.Truncate();  // a seek beyond Size then Truncate makes it larger
+  EXPECT_EQ(stream.GetSize(), 500);
+  std::vector<std::uint8_t> read_beyond(4);
+  stream.Seek(700);
+  stream.Read(read_beyond);  // reads may go beyond Size
+  EXPECT_FALSE(stream.Failed());
+}
+
+TEST_F(XmsStreamTest, MoveOutsideTheBlockIsRefusedAndTransfersNothing) {
+  struct Case {
+    std::int32_t position;
+    std::size_t count;
+  };
+  for (const Case& c : {Case{1020, 6}, Case{1024, 2}, Case{2000, 2}, Case{-2, 4}}) {
+    SCOPED_TRACE(c.position);
+    stream.Seek(c.position);
+    std::vector<std::uint8_t> data(c.count, 0x11);
+    stream.Write(data);
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_NE(XmsLastError(), 0);
+    EXPECT_EQ(stream.Position, c.position);
+    EXPECT_EQ(stream.Size, 0);
+    stream.Read(data);
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(stream.Position, c.position);
+    EXPECT_EQ(data, std::vector<std::uint8_t>(c.count, 0x11));
+  }
+  EXPECT_EQ(Peek(1020, 4), std::vector<std::uint8_t>(4, 0xEE));
+}
+
+TEST(XmsStreamInit, WithoutDriverOrMemoryTheStreamIsUnusable) {
+  XmsResetMachine();
+  XmsSetDriverPresent(false);
+  XmsStream no_driver;
+  no_driver.Init(kArenaKb);
+  EXPECT_FALSE(no_driver.Ok);
+  EXPECT_TRUE(no_driver.Failed());
+
+  XmsResetMachine();
+  XmsSetFreeKb(kArenaKb - 1);
+  XmsStream too_small;
+  too_small.Init(kArenaKb);
+  EXPECT_TRUE(too_small.Failed());
+  std::vector<std::uint8_t> data(4, 1);
+  too_small.Write(data);
+  EXPECT_EQ(too_small.Position, 0);
+  EXPECT_EQ(too_small.Size, 0);
+
+  XmsSetFreeKb(kArenaKb);
+  Arena().Init(kArenaKb);
+  EXPECT_FALSE(Arena().Failed());
+  EXPECT_EQ(XmsFreeKb(), 0u);
+  Arena().Done();
+  EXPECT_EQ(XmsFreeKb(), kArenaKb);
+  XmsResetMachine();
+}
+
+TEST(XmsDriver, MoveRulesAndErrorCodes) {
+  XmsResetMachine();
+  const XmsHandle block = XmsAllocate(1);
+  ASSERT_NE(block, 0);
+  std::uint8_t memory[8] = {};
+  struct Case {
+    const char* what;
+    XmsMoveRecord move;
+    std::uint8_t error;
+  };
+  const Case kCases[] = {
+      {"odd length", {3, 0, 0, memory, block, 0, nullptr}, kXmsInvalidLength},
+      {"past the end", {4, 0, 0, memory, block, 1022, nullptr}, kXmsInvalidLength},
+      {"offset beyond", {2, block, 1026, nullptr, 0, 0, memory}, kXmsInvalidSourceOffset},
+      {"unknown source", {2, 77, 0, nullptr, 0, 0, memory}, kXmsInvalidSourceHandle},
+      {"unknown dest", {2, 0, 0, memory, 77, 0, nullptr}, kXmsInvalidDestHandle},
+      {"fits", {4, 0, 0, memory, block, 1020, nullptr}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    XmsMove(c.move);
+    EXPECT_EQ(XmsLastError(), c.error);
+  }
+  XmsFree(block);
+  EXPECT_EQ(XmsLastError(), 0);
+  XmsFree(block);
+  EXPECT_EQ(XmsLastError(), kXmsInvalidHandle);
+  XmsResetMachine();
+}
+
+}  // namespace
+}  // namespace zemrak
