@@ -1,0 +1,13 @@
+#include "display/pixel.h"
+
+#include "platform/program_exit.h"
+
+namespace zemrak {
+
+void ImageBlock::SetSize(std::uint16_t width, std::uint16_t height) {
+  if (!Fits(width, height)) FailDamagedDataFile();
+  width_ = width;
+  height_ = height;
+}
+
+}  // namespace zemrak

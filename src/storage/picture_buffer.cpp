@@ -1,0 +1,216 @@
+#include "storage/picture_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <span>
+#include <vector>
+
+#include "display/image_primitives.h"
+#include "display/indexed_picture.h"
+#include "display/screen_primitives.h"
+#include "platform/program_exit.h"
+#include "storage/arena.h"
+#include "storage/data_file.h"
+
+namespace zemrak {
+namespace {
+
+// Pixels move between the Arena's little-endian words and ImageBlocks as raw memory.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::size_t kBoundsBytes = 8;
+
+std::span<std::uint8_t> PixelBytes(ImageBlock& image, std::size_t pixel_count) {
+  return {reinterpret_cast<std::uint8_t*>(image.Pixels()), pixel_count * sizeof(Pixel)};
+}
+
+Rect ReadBounds(std::int32_t position) {
+  std::array<std::uint8_t, kBoundsBytes> bytes{};
+  Arena().Seek(position);
+  Arena().Read(bytes);
+  auto word = [&](int i) {
+    return static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  };
+  return {word(0), word(1), word(2), word(3)};
+}
+
+void WriteBounds(std::int32_t position, const Rect& bounds) {
+  std::array<std::uint8_t, kBoundsBytes> bytes{};
+  const std::int16_t words[4] = {bounds.ax, bounds.ay, bounds.bx, bounds.by};
+  for (int i = 0; i < 4; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>((words[i] >> 8) & 0xFF);
+  }
+  Arena().Seek(position);
+  Arena().Write(bytes);
+}
+
+// The shared band loop of DrawPicture, DrawPictureTransparent, SaveScreenRegion and
+// DerivePicture: bands of 31996 div (2 W) rows from A.Y down to B.Y, the last one cut to what is
+// left. `step` gets the band's buffer (sized W by the band's rows), its first row and its rows.
+// A picture without pixels (W or H not positive) moves nothing; one too wide to band is damaged.
+template <typename Step>
+void ForEachBand(const Rect& bounds, Step step) {
+  const int width = bounds.bx - bounds.ax;
+  const int height = bounds.by - bounds.ay;
+  if (width > kMaxPictureWidth) FailDamagedDataFile();
+  // The original loops from A.Y until y equals B.Y; a Rect with no rows would never get there.
+  if (width <= 0 || height <= 0) return;
+  const int band_rows = kPictureBandBytes / (2 * width);
+  ImageBlock band(std::size_t(band_rows) * width);
+  for (int y = bounds.ay; y != bounds.by;) {
+    const int rows = y + band_rows >= bounds.by ? bounds.by - y : band_rows;
+    band.SetSize(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows));
+    step(band, y, rows);
+    y += rows;
+  }
+}
+
+void DrawBands(std::int32_t position, bool transparent, Point offset) {
+  const Rect bounds = ReadBounds(position);
+  std::int32_t next = position + static_cast<std::int32_t>(kBoundsBytes);
+  ForEachBand(bounds, [&](ImageBlock& band, int y, int) {
+    Arena().Seek(next);
+    Arena().Read(PixelBytes(band, band.PixelCount()));
+    next = Arena().Position;
+    if (transparent) {
+      PutImageTransparent(static_cast<std::int16_t>(bounds.ax + offset.x),
+                          static_cast<std::int16_t>(y + offset.y), band);
+    } else {
+      PutImage(bounds.ax, static_cast<std::int16_t>(y), band);
+    }
+  });
+}
+
+}  // namespace
+
+std::int32_t LoadPicture(std::int32_t offset) {
+  const std::int32_t position = Arena().GetSize();
+  Arena().Seek(position + kLoadGapBytes);
+  Arena().LoadCompressed(kDataFileName, offset);
+  ConvertPicture(position + kLoadGapBytes, position);
+  return position;
+}
+
+void ConvertPicture(std::int32_t source, std::int32_t destination) {
+  XmsStream& arena = Arena();
+  std::array<std::uint8_t, 4> header{};
+  arena.Seek(source);
+  arena.Read(header);
+  const std::int32_t width = header[0] | header[1] << 8;
+  const std::int32_t height = header[2] | header[3] << 8;
+  const std::int64_t pixel_count = std::int64_t{width} * height;
+  // A picture too wide for whole-row bands, or larger than the Arena could hold, is damaged.
+  if (width == 0 || width > kMaxPictureWidth ||
+      destination + std::int64_t{kBoundsBytes} + 2 * pixel_count > kArenaBytes) {
+    FailDamagedDataFile();
+  }
+
+  std::vector<std::uint8_t> index_band(kConvertBufferBytes, 0);
+  ImageBlock pixel_band((kConvertBufferBytes - 4) / sizeof(Pixel));
+  std::array<std::uint8_t, kPaletteBytes> palette{};
+  arena.Seek(static_cast<std::int32_t>(source + 4 + pixel_count));
+  arena.Read(palette);
+
+  // The Bounds hold W and H as the stored words.
+  WriteBounds(destination,
+              Rect{0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)});
+  std::int32_t next_source = source + 4;
+  std::int32_t next_destination = destination + static_cast<std::int32_t>(kBoundsBytes);
+  const std::int32_t band_rows = std::min(kConvertBandBytes / width, height);
+  std::int64_t done = 0;
+  while (done < pixel_count) {
+    const auto rows =
+        static_cast<std::int32_t>(std::min<std::int64_t>(band_rows, (pixel_count - done) / width));
+    const std::size_t band_pixels = std::size_t(rows) * width;
+    arena.Seek(next_source);
+    arena.Read(std::span(index_band).first(band_pixels));
+    next_source += static_cast<std::int32_t>(band_pixels);
+    const IndexedPicture indexed(static_cast<std::uint16_t>(width),
+                                 static_cast<std::uint16_t>(rows),
+                                 std::span(index_band).first(band_pixels), palette);
+    pixel_band.SetSize(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows));
+    ConvertIndexedRegion(0, 0, 0, 0, static_cast<std::uint16_t>(width),
+                         static_cast<std::uint16_t>(rows), indexed, pixel_band);
+    arena.Seek(next_destination);
+    arena.Write(PixelBytes(pixel_band, band_pixels));
+    next_destination += static_cast<std::int32_t>(band_pixels * sizeof(Pixel));
+    done += static_cast<std::int64_t>(band_pixels);
+  }
+  arena.Seek(static_cast<std::int32_t>(destination + kBoundsBytes + 2 * pixel_count));
+  arena.Truncate();
+}
+
+void DrawPicture(std::int32_t position) { DrawBands(position, false, Point{}); }
+
+void DrawPictureTransparent(std::int32_t position, Point offset) {
+  DrawBands(position, true, offset);
+}
+
+void ExtractRegion(std::int32_t position, Rect region, ImageBlock& image) {
+  const Rect bounds = ReadBounds(position);
+  const std::int64_t picture_width = bounds.bx - bounds.ax;
+  const int w = std::max(region.bx - region.ax, 0);
+  const int h = std::max(region.by - region.ay, 0);
+  image.SetSize(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
+  if (w == 0 || h == 0) return;
+  std::int64_t row_at =
+      position + std::int64_t{kBoundsBytes} + 2 * (region.ay * picture_width + region.ax);
+  const std::int64_t row_bytes = 2 * std::int64_t{w};
+  for (int r = 0; r < h; ++r, row_at += 2 * picture_width) {
+    Pixel* row = image.Row(r);
+    std::fill_n(row, w, kTransparent);
+    // Only the part of the row that lies inside the Arena's block is read.
+    const std::int64_t from = std::clamp<std::int64_t>(row_at, 0, kArenaBytes);
+    const std::int64_t to = std::clamp<std::int64_t>(row_at + row_bytes, 0, kArenaBytes);
+    // Whole pixels only: a row that starts at an odd byte before the block keeps its alignment.
+    const std::int64_t skip_pixels = (from - row_at + 1) / 2;
+    const std::int64_t first = row_at + 2 * skip_pixels;
+    const std::int64_t count = (to - first) / 2;
+    if (count <= 0) continue;
+    // One transfer moves at most a word's count of bytes.
+    std::uint8_t* into = reinterpret_cast<std::uint8_t*>(row + skip_pixels);
+    Arena().Seek(static_cast<std::int32_t>(first));
+    for (std::size_t left = std::size_t(count) * 2; left > 0;) {
+      const std::size_t chunk = std::min<std::size_t>(left, 0xFFFE);
+      Arena().Read({into, chunk});
+      into += chunk;
+      left -= chunk;
+    }
+  }
+}
+
+std::int32_t SaveScreenRegion(Rect region) {
+  const std::int32_t position = Arena().GetSize();
+  WriteBounds(position, region);
+  std::int32_t next = Arena().Position;
+  ForEachBand(region, [&](ImageBlock& band, int y, int rows) {
+    GetImage(region.ax, static_cast<std::int16_t>(y), band.Width(),
+             static_cast<std::uint16_t>(rows), band);
+    Arena().Seek(next);
+    Arena().Write(PixelBytes(band, band.PixelCount()));
+    next = Arena().Position;
+  });
+  return position;
+}
+
+std::int32_t DerivePicture(std::int32_t position) {
+  const std::int32_t derived = Arena().GetSize();
+  const Rect bounds = ReadBounds(position);
+  WriteBounds(derived, bounds);
+  std::int32_t next_source = position + static_cast<std::int32_t>(kBoundsBytes);
+  std::int32_t next_destination = Arena().Position;
+  ForEachBand(bounds, [&](ImageBlock& band, int, int) {
+    Arena().Seek(next_source);
+    Arena().Read(PixelBytes(band, band.PixelCount()));
+    next_source = Arena().Position;
+    DarkenImage(0, 0, band.Width(), band.Height(), band);
+    Arena().Seek(next_destination);
+    Arena().Write(PixelBytes(band, band.PixelCount()));
+    next_destination = Arena().Position;
+  });
+  return derived;
+}
+
+}  // namespace zemrak
