@@ -1,12 +1,24 @@
 #include "shell/issue_run.h"
 
-#include "storage/data_file.h"
+#include "framework/application.h"
+#include "shell/title_view.h"
 
 namespace zemrak {
 
 void RunIssue() {
-  // The application's start reads the data file header; the screens of the issue follow it.
-  ReadDataFileHeader();
+  Application application;
+  try {
+    application.Init();
+    TitleView title;
+    title.Init();
+    title.Execute();
+    application.Run();
+  } catch (...) {
+    // Whatever ends the program early does so in text mode, with the window closed.
+    application.Done();
+    throw;
+  }
+  application.Done();
 }
 
 }  // namespace zemrak

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_machine.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
+  zemrak::InstallDesktopMachine();
   std::vector<std::string> parameters(argv + 1, argv + argc);
   return zemrak::RunProgram(std::move(parameters));
 }

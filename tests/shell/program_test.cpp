@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp866.h"
-#include "shell/banner.h"
 #include "storage/data_file.h"
 #include "storage/data_file_writer.h"
 #include "support/run_process.h"
@@ -20,12 +18,6 @@ using test_support::TempDir;
 // The plain C locale names no real character set; the console then writes UTF-8.
 ProcessResult RunReader(const TempDir& dir, const std::vector<std::string>& arguments) {
   return RunProcess(ZEMRAK_BINARY, arguments, dir.Path(), "", {"LC_ALL=C", "SDL_AUDIODRIVER="});
-}
-
-std::string Utf8Lines(const std::vector<std::string>& cp866_lines) {
-  std::string text;
-  for (const std::string& line : cp866_lines) text += Cp866ToUtf8(line) + "\n";
-  return text;
 }
 
 const std::string kUsage =
@@ -65,23 +57,14 @@ TEST(ReaderProgram, ReportsAMissingOrEmptyDataFile) {
   EXPECT_EQ(r.out, "Ошибка: не могу открыть файл данных\n");
 }
 
-TEST(ReaderProgram, OneByteDataFilePassesTheCheckThenFailsTheHeaderRead) {
-  TempDir dir;
-  dir.Write(kDataFileName, "Z");
-  const ProcessResult r = RunReader(dir, {});
-  EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Runtime error 100: disk read error (zemrak6.dat)\n");
-}
-
-TEST(ReaderProgram, EndsWithBannerCreditsAndAnEmptyLine) {
+TEST(ReaderProgram, WithoutADisplayReportsTheScreenFailure) {
   TempDir dir;
   dir.Write(kDataFileName, DataFileWriter().Build());
-  const ProcessResult r = RunReader(dir, {"/NoMusic"});
-  EXPECT_EQ(r.exit_code, 0);
-  // Standard output is a pipe here, so the text screen is not cleared.
-  EXPECT_EQ(r.out, Utf8Lines(BannerLines()) + Utf8Lines(CreditLines()) + "\n");
-  EXPECT_EQ(r.err, "");
+  const ProcessResult r = RunProcess(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(), "",
+                                     {"LC_ALL=C", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                      "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER="});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Не могу переключиться в режим VESA 640x480xHiColor\n");
 }
 
 }  // namespace

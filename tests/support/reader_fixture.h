@@ -1,0 +1,48 @@
+// Runs the reader's code in-process on the headless machine: a fresh folder with a small data
+// file, the machine installed for the test's lifetime, the extended memory and the shared state
+// of the screen and the event source as at a fresh start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "display/pixel.h"
+#include "platform/headless/headless_machine.h"
+#include "storage/data_file_writer.h"
+#include "support/temp_dir.h"
+
+namespace zemrak::test_support {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// The hi-colour pixel a palette colour converts to.
+Pixel PixelOf(Rgb colour);
+// A stored picture of one colour, compressed.
+std::vector<std::uint8_t> SolidPicture(std::uint16_t width, std::uint16_t height, Rgb colour);
+
+// Colours of the fixture's full-screen pictures.
+inline constexpr Rgb kBackgroundColour = {200, 40, 40};
+inline constexpr Rgb kBackdropColour = {40, 200, 40};
+inline constexpr Rgb kTitleColour = {40, 40, 200};
+
+// A data file with the pictures the application and the title screen load.
+DataFileWriter SharedPicturesDataFile();
+
+class ReaderFixture {
+ public:
+  ReaderFixture();
+  ~ReaderFixture();
+  ReaderFixture(const ReaderFixture&) = delete;
+  ReaderFixture& operator=(const ReaderFixture&) = delete;
+
+  HeadlessMachine& Machine() { return *machine_; }
+  TempDir& Dir() { return dir_; }
+  void WriteDataFile(const DataFileWriter& writer);
+
+ private:
+  TempDir dir_;
+  HeadlessMachine* machine_;
+};
+
+}  // namespace zemrak::test_support
