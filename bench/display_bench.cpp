@@ -3,8 +3,7 @@
 // Arena bands against a bare 256-entry table lookup over the same 307,200 pixels, and DrawText of
 // an 80-character line.
 //
-// The benchmark program's main belongs to another file, so these benchmarks register themselves
-// and print their plain lines of ratios when the program ends:
+// After the runs the program prints plain lines of ratios:
 //   display PutImage/memcpy: N.NNx     (goal <= 1.5)
 //   display ConvertPicture/table lookup: N.NNx     (goal <= 1.3)
 #include <benchmark/benchmark.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "display/cursor.h"
 #include "display/image_primitives.h"
 #include "display/screen_primitives.h"
@@ -164,8 +164,7 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("display/ConvertPicture/640x480", BM_ConvertPicture)->MinTime(0.3);
   benchmark::RegisterBenchmark("display/TableLookup/307200", BM_TableLookup)->MinTime(0.3);
   benchmark::RegisterBenchmark("display/DrawText/80", BM_DrawText)->MinTime(0.3);
-  std::atexit(PrintRatios);
-  return true;
+  return bench::AddSummary(PrintRatios);
 }();
 
 }  // namespace

@@ -29,14 +29,14 @@ using ExplodeInput = std::function<std::size_t(std::span<std::uint8_t> buffer)>;
 // Takes all of the decoded bytes given to it.
 using ExplodeOutput = std::function<void(std::span<const std::uint8_t> block)>;
 
-// The fixed codes of the format, shared by the decoder and our encoder. Every code is a prefix
-// code given by its code lengths alone: codes are handed out in order of length, then symbol,
-// counting upwards, and go into the stream bit-inverted, first bit first. The encoder adds no
-// tables of its own, so each table here is a fact of the format.
+// The fixed codes of the format, shared by the decoder and our encoder, which both build their
+// code tables from these lengths. Every code is a prefix code given by its code lengths alone:
+// codes are handed out in order of length, then symbol, counting upwards, and go into the stream
+// bit-inverted, first bit first.
 namespace implode_format {
 
-inline constexpr unsigned kBinaryLiterals = 0;  // header byte 0: literals are 8 raw bits
-inline constexpr unsigned kAsciiLiterals = 1;   // header byte 0: literals use kLiteralCodeBits
+inline constexpr unsigned kBinaryLiterals = 0;     // header byte 0: literals are 8 raw bits
+inline constexpr unsigned kAsciiLiterals = 1;      // header byte 0: literals use kLiteralCodeBits
 inline constexpr unsigned kMinDictionaryBits = 4;  // header byte 1: 4, 5, 6 are 1 K, 2 K, 4 K
 inline constexpr unsigned kMaxDictionaryBits = 6;
 inline constexpr std::size_t kMaxDictionaryBytes = 64u << kMaxDictionaryBits;
@@ -54,7 +54,7 @@ inline constexpr std::array<std::uint8_t, 16> kLengthCodeBits = {3, 2, 3, 3, 4, 
                                                                  5, 5, 5, 6, 6, 6, 7, 7};
 inline constexpr std::array<std::uint8_t, 16> kLengthExtraBits = {0, 0, 0, 0, 0, 0, 0, 0,
                                                                   1, 2, 3, 4, 5, 6, 7, 8};
-inline constexpr std::array<std::uint16_t, 16> kLengthBase = {2,  3,  4,  5,  6,   7,   8,   9,
+inline constexpr std::array<std::uint16_t, 16> kLengthBase = {2,  3,  4,  5,  6,  7,  8,   9,
                                                               10, 12, 16, 24, 40, 72, 136, 264};
 
 // Distance symbols 0..63 code the distance's high bits (distance - 1 shifted right by the raw low
@@ -101,7 +101,9 @@ constexpr std::array<std::uint16_t, kSymbols> StreamCodes(
       previous_bits = bits;
       const unsigned inverted = ~next_code & ((1u << bits) - 1);
       unsigned reversed = 0;
-      for (unsigned bit = 0; bit < bits; ++bit) reversed |= ((inverted >> bit) & 1u) << (bits - 1 - bit);
+      for (unsigned bit = 0; bit < bits; ++bit) {
+        reversed |= ((inverted >> bit) & 1u) << (bits - 1 - bit);
+      }
       codes[symbol] = static_cast<std::uint16_t>(reversed);
       ++next_code;
     }
@@ -132,7 +134,8 @@ static_assert(sizeof(ExplodeWorkArea) <= 39000);
 // Decodes one stream. Output arrives in blocks of kExplodeBlockBytes, the last one excepted.
 // A damaged or truncated stream stops early or yields wrong bytes; it never makes the decoder
 // read or write outside its buffers.
-ExplodeStatus Explode(const ExplodeInput& input, const ExplodeOutput& output, ExplodeWorkArea& work);
+ExplodeStatus Explode(const ExplodeInput& input, const ExplodeOutput& output,
+                      ExplodeWorkArea& work);
 
 // Convenience for tools and tests: decodes a whole stream held in memory.
 std::vector<std::uint8_t> ExplodeBuffer(std::span<const std::uint8_t> stream,

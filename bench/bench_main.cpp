@@ -1,0 +1,61 @@
+#include "bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace zemrak::bench {
+namespace {
+
+std::map<std::string, double>& RealTimes() {
+  static std::map<std::string, double> times;
+  return times;
+}
+
+std::vector<std::function<void()>>& Summaries() {
+  static std::vector<std::function<void()>> summaries;
+  return summaries;
+}
+
+// Passes every run on to the console and keeps its wall time per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+        RealTimes()[run.run_name.function_name] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+double RealTimeSeconds(const std::string& name) {
+  const auto found = RealTimes().find(name);
+  return found == RealTimes().end() ? 0 : found->second;
+}
+
+bool AddSummary(std::function<void()> print) {
+  Summaries().push_back(std::move(print));
+  return true;
+}
+
+}  // namespace zemrak::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  zemrak::bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const auto& print : zemrak::bench::Summaries()) {
+    std::printf("\n");
+    print();
+  }
+  return 0;
+}

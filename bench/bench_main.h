@@ -1,0 +1,17 @@
+// The benchmark program's shared main: it runs every registered benchmark, keeps the wall time of
+// each run, and then prints the summaries the benchmark files registered (the ratios against
+// their peers).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zemrak::bench {
+
+// Wall time of one iteration of the named benchmark in seconds, or 0 when it did not run.
+double RealTimeSeconds(const std::string& name);
+
+// Registers a summary to print after the runs; returns true so it can initialise a constant.
+bool AddSummary(std::function<void()> print);
+
+}  // namespace zemrak::bench
