@@ -13,7 +13,16 @@ packages=(
   libsdl2-dev                   # the desktop machine: window, input, audio output
   libgtest-dev libgmock-dev     # the tests
   libbenchmark-dev              # the benchmarks
+  libpng-dev                    # screenshots, and pictures in the issue sources
+  console-setup-linux           # the VGA console font the reader's 8 x 16 font is made from
+  zlib1g-dev                    # reading that font (it is gzip-compressed)
+  libtomlplusplus-dev           # the issue sources' manifest
+  libimagequant-dev             # truecolour pictures in the issue sources, reduced to 256 colours
+  libgif-dev                    # animations in the issue sources
+  libopenmpt-dev                # checking the issue's music module
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
+  xvfb xauth                    # the test that opens a real window
+  ffmpeg                        # tests decode the animations the tools write
 )
 
 missing=()
@@ -51,7 +60,7 @@ case "$mode" in
     exec ../zemrak "${@:2}"
     ;;
   test)
-    build build/test -DCMAKE_BUILD_TYPE=Debug -DZEMRAK_SANITIZE=ON -DZEMRAK_BENCHMARKS=OFF
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DZEMRAK_SANITIZE=ON
     ctest --test-dir build/test --output-on-failure -j "$jobs"
     ;;
   bench)

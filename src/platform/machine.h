@@ -43,7 +43,10 @@ class Machine {
   // The screen's 640 x 480 pixels, row by row without gaps; valid while the screen is open.
   virtual std::uint16_t* ScreenPixels() = 0;
   // Tells the machine that the screen has changed, to be presented at the next poll point.
+  // Implementations call CountScreenChange().
   virtual void ScreenChanged() = 0;
+  // How many times the screen has changed; lets the event source tell whether a pass drew.
+  std::uint64_t ScreenGeneration() const { return screen_generation_; }
 
   // Keyboard: the next key word of the BIOS buffer (scan code high, CP866 character low), or 0
   // when none waits. Never waits.
@@ -68,6 +71,12 @@ class Machine {
   // True once the reader has closed the window or the program was asked to end (SIGINT,
   // SIGTERM); stays true.
   virtual bool QuitRequested() = 0;
+
+ protected:
+  void CountScreenChange() { ++screen_generation_; }
+
+ private:
+  std::uint64_t screen_generation_ = 0;
 };
 
 // The machine the program runs on; the program's start installs one.

@@ -1,0 +1,9 @@
+#include "display/keyboard.h"
+
+#include "platform/machine.h"
+
+namespace zemrak {
+
+std::uint16_t ReadKey() { return TheMachine().ReadKeyWord(); }
+
+}  // namespace zemrak

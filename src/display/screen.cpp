@@ -1,0 +1,27 @@
+#include "display/screen.h"
+
+#include "platform/cp866.h"
+#include "platform/machine.h"
+
+namespace zemrak {
+
+bool VesaPresent() { return HasMachine(); }
+
+bool SetVideoMode(std::uint16_t mode) {
+  if (mode != kHiColorMode || !HasMachine()) return false;
+  return TheMachine().OpenScreen();
+}
+
+void TextMode() {
+  if (HasMachine()) TheMachine().CloseScreen();
+}
+
+Pixel* ScreenMemory() { return TheMachine().ScreenPixels(); }
+
+void MarkScreenChanged() { TheMachine().ScreenChanged(); }
+
+std::string ScreenFailureLine() {
+  return Cp866("Не могу переключиться в режим VESA 640x480xHiColor");
+}
+
+}  // namespace zemrak
