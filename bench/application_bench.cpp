@@ -1,0 +1,121 @@
+// How the application's loops use the machine while the reader only looks: the CPU time a modal
+// view takes while it waits 10 seconds for input, as a share of one core (goal: below 2%), on the
+// headless machine and on the desktop machine in a real window under Xvfb; and the passes a
+// second of a loop that redraws on every pass (the redraw pace holds it near 25).
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "bench_main.h"
+#include "display/screen.h"
+#include "framework/application.h"
+#include "framework/view.h"
+#include "platform/headless/headless_machine.h"
+#include "platform/sdl/sdl_machine.h"
+#include "platform/xms.h"
+#include "shell/title_view.h"
+#include "support/reader_fixture.h"
+#include "support/temp_dir.h"
+#include "support/virtual_display.h"
+
+namespace zemrak {
+namespace {
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A view that counts its passes, redraws on each when asked, and ends after `seconds` of the
+// clock `now` (virtual or real).
+class WaitingView : public View {
+ public:
+  WaitingView(bool redraw, double seconds, std::function<double()> now)
+      : redraw_(redraw), end_(now() + seconds), now_(std::move(now)) {}
+  void HandleEvent(Event& event) override {
+    ++passes;
+    if (redraw_) MarkScreenChanged();
+    if (now_() >= end_) SetCommand(event, CmClose);
+  }
+  long passes = 0;
+
+ private:
+  bool redraw_;
+  double end_;
+  std::function<double()> now_;
+};
+
+struct Figures {
+  double cpu_seconds = 0;
+  double cpu_share = 0;
+  double passes_per_second = 0;
+};
+
+// Runs the view inside a started application and measures it against the given clock.
+Figures Measure(bool redraw, double seconds, const std::function<double()>& now) {
+  Application application;
+  application.Init();
+  WaitingView view(redraw, seconds, now);
+  const double cpu_start = CpuSeconds();
+  const double start = now();
+  view.Execute();
+  const double elapsed = now() - start;
+  const double cpu = CpuSeconds() - cpu_start;
+  application.Done();
+  return {cpu, cpu / elapsed, view.passes / elapsed};
+}
+
+void PrintFigures(const char* machine, const Figures& waiting, const Figures& redrawing) {
+  std::printf(
+      "application %-8s waiting 10 s for input: %.3f%% of one core, %.1f ms of CPU  "
+      "(goal < 2%%)\n",
+      machine, 100 * waiting.cpu_share, 1e3 * waiting.cpu_seconds);
+  std::printf("application %-8s loop that redraws on every pass: %.1f passes a second\n", machine,
+              redrawing.passes_per_second);
+}
+
+void MeasureHeadless() {
+  test_support::ReaderFixture fixture;
+  HeadlessMachine& machine = fixture.Machine();
+  const auto virtual_now = [&machine] { return machine.NowUs() / 1e6; };
+  const Figures waiting = Measure(false, 10, virtual_now);
+  // On the headless machine virtual time runs in jumps: the share is of virtual time.
+  const Figures redrawing = Measure(true, 2, virtual_now);
+  PrintFigures("headless", waiting, redrawing);
+}
+
+void MeasureDesktop() {
+  const auto xvfb = test_support::FindXvfb();
+  test_support::VirtualDisplay display;
+  if (!xvfb || !display.Start(*xvfb)) {
+    std::printf("application desktop: skipped, Xvfb is not available\n");
+    return;
+  }
+  test_support::TempDir dir;
+  dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
+  XmsResetMachine();
+  InstallMachine(CreateDesktopMachine());
+  const Figures waiting = Measure(false, 10, WallSeconds);
+  const Figures redrawing = Measure(true, 2, WallSeconds);
+  InstallMachine(nullptr);
+  PrintFigures("desktop", waiting, redrawing);
+}
+
+const bool kRegistered = bench::AddSummary([] {
+  MeasureHeadless();
+  MeasureDesktop();
+});
+
+}  // namespace
+}  // namespace zemrak
