@@ -39,19 +39,10 @@ const std::vector<Input>& Inputs() {
   return inputs;
 }
 
-struct Mode {
-  ImplodeLiterals literals;
-  unsigned dictionary_bytes;
-};
-constexpr Mode kModes[] = {
-    {ImplodeLiterals::Binary, 1024}, {ImplodeLiterals::Binary, 2048},
-    {ImplodeLiterals::Binary, 4096}, {ImplodeLiterals::Ascii, 1024},
-    {ImplodeLiterals::Ascii, 2048},  {ImplodeLiterals::Ascii, 4096},
-};
+using Mode = oracle::ImplodeMode;
+constexpr const auto& kModes = oracle::kImplodeModes;
 
-const char* LiteralsName(ImplodeLiterals literals) {
-  return literals == ImplodeLiterals::Ascii ? "ascii" : "binary";
-}
+using oracle::LiteralsName;
 
 // Decodes the whole stream into out with our decoder, as a reader would: through the input and
 // output routines, with a fresh work area.

@@ -6,11 +6,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/implode.h"
 
 namespace zemrak::oracle {
+
+// The six modes of the format: two literal codings, three dictionary sizes.
+struct ImplodeMode {
+  ImplodeLiterals literals;
+  unsigned dictionary_bytes;
+};
+inline constexpr ImplodeMode kImplodeModes[] = {
+    {ImplodeLiterals::Binary, 1024}, {ImplodeLiterals::Binary, 2048},
+    {ImplodeLiterals::Binary, 4096}, {ImplodeLiterals::Ascii, 1024},
+    {ImplodeLiterals::Ascii, 2048},  {ImplodeLiterals::Ascii, 4096},
+};
+
+inline const char* LiteralsName(ImplodeLiterals literals) {
+  return literals == ImplodeLiterals::Ascii ? "ascii" : "binary";
+}
+
+// "binary dict 4096" and the like.
+inline std::string Describe(const ImplodeMode& mode) {
+  return std::string(LiteralsName(mode.literals)) + " dict " +
+         std::to_string(mode.dictionary_bytes);
+}
 
 // Encodes data as one stream; aborts the test program if the library reports an error.
 std::vector<std::uint8_t> OracleImplode(std::span<const std::uint8_t> data,

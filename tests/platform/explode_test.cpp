@@ -24,20 +24,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using oracle::OracleImplode;
 
-struct Mode {
-  ImplodeLiterals literals;
-  unsigned dictionary_bytes;
-};
-constexpr Mode kModes[] = {
-    {ImplodeLiterals::Binary, 1024}, {ImplodeLiterals::Binary, 2048},
-    {ImplodeLiterals::Binary, 4096}, {ImplodeLiterals::Ascii, 1024},
-    {ImplodeLiterals::Ascii, 2048},  {ImplodeLiterals::Ascii, 4096},
-};
+using Mode = oracle::ImplodeMode;
+constexpr const auto& kModes = oracle::kImplodeModes;
 
-std::string Describe(const Mode& mode) {
-  return std::string(mode.literals == ImplodeLiterals::Ascii ? "ascii" : "binary") + " dict " +
-         std::to_string(mode.dictionary_bytes);
-}
+using oracle::Describe;
 
 struct Sample {
   const char* name;
