@@ -41,7 +41,9 @@ class DataFileWriter {
   std::int64_t OffsetOf(Piece piece) const;
   // The file offset the next added piece will have, valid on the same terms; for pieces whose
   // bytes depend on where they lie (the animations' end chunks).
-  std::int64_t NextOffset() const { return OffsetOf(Piece{static_cast<std::int64_t>(data_.size())}); }
+  std::int64_t NextOffset() const {
+    return OffsetOf(Piece{static_cast<std::int64_t>(data_.size())});
+  }
 
  private:
   DataFileHeader header_;

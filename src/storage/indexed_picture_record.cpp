@@ -41,7 +41,8 @@ std::vector<std::uint8_t> IndexedPictureRecord::Serialize() const {
 }
 
 IndexedPicture IndexedPictureRecord::View() const {
-  return IndexedPicture(Width, Height, Indices, std::span<const std::uint8_t, kPaletteBytes>(Palette));
+  return IndexedPicture(Width, Height, Indices,
+                        std::span<const std::uint8_t, kPaletteBytes>(Palette));
 }
 
 }  // namespace zemrak

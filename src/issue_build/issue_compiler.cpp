@@ -1,0 +1,882 @@
+#include "issue_build/issue_compiler.h"
+
+#include <libopenmpt/libopenmpt.h>
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "animation/flic_format.h"
+#include "articles/article_format.h"
+#include "articles/list_resource.h"
+#include "issue_build/issue_text.h"
+#include "issue_build/picture_files.h"
+#include "issue_build/source_error.h"
+#include "platform/implode.h"
+#include "storage/data_file_writer.h"
+#include "storage/section_block.h"
+
+namespace zemrak {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> CheckS3mModule(const std::vector<std::uint8_t>& module) {
+  int error = 0;
+  const char* error_message = nullptr;
+  openmpt_module* mod = openmpt_module_create_from_memory2(
+      module.data(), module.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, &error,
+      &error_message, nullptr);
+  if (mod == nullptr) {
+    std::string why = error_message ? error_message : "not a module libopenmpt can read";
+    openmpt_free_string(error_message);
+    return why;
+  }
+  openmpt_free_string(error_message);
+  const char* type = openmpt_module_get_metadata(mod, "type");
+  const std::string type_name = type ? type : "";
+  openmpt_free_string(type);
+  openmpt_module_destroy(mod);
+  if (type_name != "s3m")
+    return "a " + (type_name.empty() ? std::string("?") : type_name) + " module, not S3M";
+  return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path, const std::string& shown) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SourceError(shown, 0, "cannot read the file");
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of a UTF-8 text file without their line ends; a final line end makes no extra line.
+std::vector<std::string> ReadLines(const fs::path& path, const std::string& shown) {
+  const auto bytes = ReadBytes(path, shown);
+  std::string text(bytes.begin(), bytes.end());
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// A title may be quoted to keep spaces at its ends.
+std::string Unquote(const std::string& s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::string Text(const std::string& utf8, std::size_t max_chars, const std::string& what,
+                 const std::string& file, int line) {
+  std::string error;
+  const auto text = IssueTextFromUtf8(utf8, &error);
+  if (!text) throw SourceError(file, line, what + ": " + error);
+  if (text->size() > max_chars) {
+    throw SourceError(file, line,
+                      what + " has " + std::to_string(text->size()) + " characters; at most " +
+                          std::to_string(max_chars) + " fit");
+  }
+  return *text;
+}
+
+std::string Size(const IndexedPictureRecord& p) {
+  return std::to_string(p.Width) + " x " + std::to_string(p.Height);
+}
+
+std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& bytes, bool try_ascii) {
+  auto best = Implode(bytes, ImplodeLiterals::Binary, 4096);
+  if (try_ascii) {
+    auto ascii = Implode(bytes, ImplodeLiterals::Ascii, 4096);
+    if (ascii.size() < best.size()) best = std::move(ascii);
+  }
+  return best;
+}
+
+// The names of the source files of one kind, sorted: their order gives the table numbers.
+std::map<std::string, std::uint16_t> Number(const fs::path& folder, const std::string& extension) {
+  std::vector<std::string> names;
+  if (fs::is_directory(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.is_regular_file() && entry.path().extension() == extension) {
+        const std::string name = entry.path().stem().string();
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_';
+        });
+        if (!plain) {
+          throw SourceError(folder.filename().string() + "/" + entry.path().filename().string(), 0,
+                            "a name may hold only letters, digits, '-' and '_'");
+        }
+        names.push_back(name);
+      }
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::map<std::string, std::uint16_t> numbers;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    numbers[names[i]] = static_cast<std::uint16_t>(i + 1);
+  return numbers;
+}
+
+class Compiler {
+ public:
+  explicit Compiler(fs::path root) : root_(std::move(root)) {}
+
+  CompiledIssue Run();
+
+ private:
+  std::uint16_t Lookup(const std::map<std::string, std::uint16_t>& numbers, const std::string& name,
+                       const char* kind, const std::string& file, int line) const {
+    const auto it = numbers.find(name);
+    if (it == numbers.end()) {
+      throw SourceError(file, line, std::string("unknown ") + kind + " '" + name + "'");
+    }
+    return it->second;
+  }
+
+  SectionBlock CompileSection(const std::string& name);
+  // sizes: what "=size ..." and "=count ..." values stand for, by key ("article:NAME", "file",
+  // ...); values not known yet count as 0.
+  ListResource CompileList(const std::string& name, const std::map<std::string, long>& sizes);
+  long ComputedValue(const std::string& expression, const std::map<std::string, long>& sizes,
+                     const std::string& file, int line) const;
+  StoredArticle CompileArticle(const std::string& name, bool info);
+  // An item given in the header with its page position: "item: link X1 Y1 X2 Y2 NAME text",
+  // "item: picture X Y PATH", "item: picture-link X Y PATH NAME".
+  void HeaderItem(const std::string& spec, bool info, const std::string& file, int line,
+                  StoredArticle& article);
+  void CompileLine(const std::string& line, int page_line, int source_line, bool info,
+                   const std::string& file, StoredArticle& article, std::string& stored);
+
+  // Manifest helpers.
+  static int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+  void CheckKeys(const toml::table& table, const std::set<std::string>& allowed) const;
+  const toml::node& Require(const toml::table& table, const std::string& key) const;
+  std::string StringAt(const toml::table& table, const std::string& key) const;
+  IndexedPictureRecord Picture(const toml::table& table, const std::string& key, PictureRole role,
+                               int& line) const;
+  std::vector<IndexedPictureRecord> Animation(const toml::table& table, const std::string& key,
+                                              std::size_t min_frames,
+                                              std::uint32_t& speed_ms) const;
+
+  fs::path root_;
+  std::string manifest_ = kManifestName;
+  std::map<std::string, std::uint16_t> articles_, sections_, lists_;
+};
+
+void Compiler::CheckKeys(const toml::table& table, const std::set<std::string>& allowed) const {
+  for (const auto& [key, node] : table) {
+    if (!allowed.contains(std::string(key.str()))) {
+      throw SourceError(manifest_, LineOf(node), "unknown key '" + std::string(key.str()) + "'");
+    }
+  }
+}
+
+const toml::node& Compiler::Require(const toml::table& table, const std::string& key) const {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) throw SourceError(manifest_, LineOf(table), "missing key '" + key + "'");
+  return *node;
+}
+
+std::string Compiler::StringAt(const toml::table& table, const std::string& key) const {
+  const toml::node& node = Require(table, key);
+  const auto value = node.value<std::string>();
+  if (!value) throw SourceError(manifest_, LineOf(node), "'" + key + "' must be a string");
+  return *value;
+}
+
+IndexedPictureRecord Compiler::Picture(const toml::table& table, const std::string& key,
+                                       PictureRole role, int& line) const {
+  const std::string path = StringAt(table, key);
+  line = LineOf(Require(table, key));
+  if (!fs::is_regular_file(root_ / path)) {
+    throw SourceError(manifest_, line, "no picture file '" + path + "'");
+  }
+  return ReadPicturePng(root_ / path, role, path);
+}
+
+std::vector<IndexedPictureRecord> Compiler::Animation(const toml::table& table,
+                                                      const std::string& key,
+                                                      std::size_t min_frames,
+                                                      std::uint32_t& speed_ms) const {
+  const std::string path = StringAt(table, key);
+  const int line = LineOf(Require(table, key));
+  if (!fs::exists(root_ / path)) throw SourceError(manifest_, line, "no animation '" + path + "'");
+  auto frames = ReadAnimationFrames(root_ / path, path, speed_ms);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto& frame = frames[i];
+    const std::string which = path + " frame " + std::to_string(i + 1);
+    if (frame.Width < kAnimationMinWidth || frame.Height < kAnimationMinHeight) {
+      throw SourceError(
+          manifest_, line,
+          which + " is " + Size(frame) + " pixels; frames must be at least 200 x 160");
+    }
+    if (frame.Width > kFlcCanvasWidth || frame.Height > kFlcCanvasHeight) {
+      throw SourceError(manifest_, line,
+                        which + " is " + Size(frame) + " pixels; frames must be at most 320 x 200");
+    }
+    if (frame.Width != frames.front().Width || frame.Height != frames.front().Height) {
+      throw SourceError(manifest_, line, which + " differs in size from frame 1");
+    }
+  }
+  if (frames.size() < min_frames || frames.size() > kAnimationMaxFrames) {
+    throw SourceError(manifest_, line,
+                      path + " has " + std::to_string(frames.size()) +
+                          " frames; this animation needs " + std::to_string(min_frames) +
+                          " to 100");
+  }
+  return frames;
+}
+
+SectionBlock Compiler::CompileSection(const std::string& name) {
+  const std::string file = "sections/" + name + ".txt";
+  const auto lines = ReadLines(root_ / file, file);
+  SectionBlock block;
+  bool have_title = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    const std::string line = Trim(lines[i]);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.starts_with("title:")) {
+      if (have_title) throw SourceError(file, n, "second title line");
+      have_title = true;
+      const std::string title = Text(Unquote(Trim(line.substr(6))),
+                                     SectionBlock::kHeaderTextBytes - 1, "section title", file, n);
+      block.HeaderText.assign(SectionBlock::kHeaderTextBytes, 0);
+      block.HeaderText[0] = static_cast<std::uint8_t>(title.size());
+      std::copy(title.begin(), title.end(), block.HeaderText.begin() + 1);
+      continue;
+    }
+    const auto space = line.find_first_of(" \t");
+    const std::string kind = line.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
+    SectionItem item;
+    if (kind == "heading") {
+      item.Kind = 0;
+    } else if (kind == "article" || kind == "section" || kind == "list") {
+      const auto target_end = rest.find_first_of(" \t");
+      const std::string target = rest.substr(0, target_end);
+      if (target.empty()) throw SourceError(file, n, kind + " entry without a target");
+      rest = target_end == std::string::npos ? "" : Trim(rest.substr(target_end));
+      if (kind == "article") {
+        item.Kind = static_cast<std::uint8_t>(SectionItemKind::Article);
+        item.Target = Lookup(articles_, target, "article", file, n);
+      } else if (kind == "section") {
+        item.Kind = static_cast<std::uint8_t>(SectionItemKind::Section);
+        item.Target = Lookup(sections_, target, "section", file, n);
+      } else {
+        item.Kind = static_cast<std::uint8_t>(SectionItemKind::List);
+        item.Target = Lookup(lists_, target, "list", file, n);
+      }
+    } else {
+      throw SourceError(file, n,
+                        "unknown entry kind '" + kind + "' (heading, article, section or list)");
+    }
+    item.Title = Text(Unquote(rest), SectionItem::kTitleMax, "title", file, n);
+    if (block.Items.size() >= kMaxSectionEntries) {
+      throw SourceError(file, n, "more than 400 entries in one section");
+    }
+    block.Items.push_back(std::move(item));
+  }
+  return block;
+}
+
+long Compiler::ComputedValue(const std::string& expression,
+                             const std::map<std::string, long>& sizes, const std::string& file,
+                             int line) const {
+  std::istringstream words(expression.substr(1));
+  std::vector<std::string> w;
+  for (std::string word; words >> word;) w.push_back(word);
+  long divisor = 1;
+  if (!w.empty() && w.back().starts_with("/")) {
+    const std::string digits = w.back().substr(1);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stol(digits) == 0) {
+      throw SourceError(file, line, "'" + w.back() + "' must divide by a whole number above 0");
+    }
+    divisor = std::stol(digits);
+    w.pop_back();
+  }
+  static const std::set<std::string> kTotals = {"file",     "articles", "lists",
+                                                "sections", "pictures", "animations"};
+  static const std::set<std::string> kPictures = {
+      "title",   "cover",   "list_background", "info_panel", "article_backdrop",
+      "cover-1", "cover-2", "cover-3",         "cover-4"};
+  std::string key;
+  if (w.size() == 2 && w[0] == "size" && kTotals.contains(w[1])) {
+    key = w[1];
+  } else if (w.size() == 2 && w[0] == "count" &&
+             (w[1] == "articles" || w[1] == "sections" || w[1] == "lists")) {
+    const auto& numbers = w[1] == "articles" ? articles_ : w[1] == "sections" ? sections_ : lists_;
+    return (static_cast<long>(numbers.size()) * 2 + divisor) / (2 * divisor);
+  } else if (w.size() == 3 && w[0] == "size" &&
+             ((w[1] == "article" && articles_.contains(w[2])) ||
+              (w[1] == "list" && lists_.contains(w[2])) ||
+              (w[1] == "section" && sections_.contains(w[2])) ||
+              (w[1] == "picture" && kPictures.contains(w[2])) ||
+              (w[1] == "animation" && (w[2] == "exit" || w[2] == "info")))) {
+    key = w[1] + ":" + w[2];
+  } else {
+    throw SourceError(file, line,
+                      "unknown computed value '" + expression +
+                          "' (=size file, =size article NAME, =count articles, ...)");
+  }
+  const auto it = sizes.find(key);
+  const long value = it == sizes.end() ? 0 : it->second;
+  return (2 * value + divisor) / (2 * divisor);
+}
+
+ListResource Compiler::CompileList(const std::string& name,
+                                   const std::map<std::string, long>& sizes) {
+  const std::string file = "lists/" + name + ".tsv";
+  const auto lines = ReadLines(root_ / file, file);
+  ListResource list;
+  if (lines.empty()) throw SourceError(file, 1, "the first line must be the list's title");
+  list.Title = Text(lines[0], ListResource::kTitleMax, "list title", file, 1);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    if (Trim(lines[i]).empty()) continue;
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+      const auto tab = lines[i].find('\t', start);
+      fields.push_back(
+          lines[i].substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    if (fields.size() < 2 || fields.size() > 3) {
+      throw SourceError(file, n, "expected label, value and unit separated by tabs");
+    }
+    ChartEntry entry;
+    entry.Label = Text(fields[0], ChartEntry::kLabelMax, "label", file, n);
+    const std::string value = Trim(fields[1]);
+    if (value.starts_with("=")) {
+      const long computed = ComputedValue(value, sizes, file, n);
+      if (computed > 32767) {
+        throw SourceError(file, n,
+                          "'" + value + "' is " + std::to_string(computed) +
+                              ", above 32767; divide it (" + value + " /1024)");
+      }
+      entry.Value = static_cast<std::int16_t>(computed);
+    } else if (value.empty() || value.size() > 5 ||
+               !std::all_of(value.begin(), value.end(),
+                            [](char c) { return c >= '0' && c <= '9'; }) ||
+               std::stol(value) > 32767) {
+      throw SourceError(file, n, "value '" + value + "' must be a whole number from 0 to 32767");
+    } else {
+      entry.Value = static_cast<std::int16_t>(std::stol(value));
+    }
+    if (fields.size() == 3) entry.Unit = Text(fields[2], ChartEntry::kUnitMax, "unit", file, n);
+    if (list.Entries.size() >= ListResource::kMaxEntries) {
+      throw SourceError(file, n, "more than 100 entries in one list");
+    }
+    list.Entries.push_back(std::move(entry));
+  }
+  return list;
+}
+
+// The length of the UTF-8 sequence that starts with `lead` (1 for stray bytes, which the text
+// conversion then rejects).
+std::size_t Utf8Length(unsigned char lead) {
+  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// Finds the closing character of a markup part, skipping escapes; npos when there is none.
+std::size_t FindClosing(const std::string& line, std::size_t from, char closing) {
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      ++i;
+    } else if (line[i] == closing) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() &&
+        std::string_view("[]!\\()").find(s[i + 1]) != std::string_view::npos)
+      ++i;
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+void Compiler::CompileLine(const std::string& line, int page_line, int source_line, bool info,
+                           const std::string& file, StoredArticle& article, std::string& stored) {
+  const int max_columns = info ? kInfoArticleColumns : kArticleColumns;
+  const int view_width = 8 * max_columns;
+  const std::int16_t top = static_cast<std::int16_t>(16 * page_line);
+  int columns = 0;
+  const auto add_item = [&](ArticleItem item, std::optional<IndexedPictureRecord> picture) {
+    article.Items.push_back(std::move(item));
+    article.Pictures.push_back(std::move(picture));
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    const char c = line[i];
+    if (c == '\\' && i + 1 < line.size() &&
+        std::string_view("[]!\\").find(line[i + 1]) != std::string_view::npos) {
+      stored.push_back(line[i + 1]);
+      ++columns;
+      i += 2;
+      continue;
+    }
+    const bool picture = c == '!' && i + 1 < line.size() && line[i + 1] == '[';
+    if (c == '[' || picture) {
+      const std::size_t open = picture ? i + 1 : i;
+      const std::size_t close = FindClosing(line, open + 1, ']');
+      std::size_t end = close == std::string::npos ? close : close + 1;
+      std::string target;
+      if (end != std::string::npos && end < line.size() && line[end] == '(') {
+        const std::size_t paren = FindClosing(line, end + 1, ')');
+        if (paren != std::string::npos) {
+          target = Trim(line.substr(end + 1, paren - end - 1));
+          end = paren + 1;
+        } else {
+          end = std::string::npos;
+        }
+      } else if (!picture) {
+        end = std::string::npos;  // a text link needs its target
+      }
+      if (end != std::string::npos) {
+        const std::string inside = Unescape(line.substr(open + 1, close - open - 1));
+        ArticleItem item;
+        if (!target.empty() || !picture) {
+          if (target.empty()) throw SourceError(file, source_line, "link without a target article");
+          item.Target = Lookup(articles_, target, "article", file, source_line);
+        }
+        if (picture) {
+          const std::string path = Trim(inside);
+          if (!fs::is_regular_file(root_ / path)) {
+            throw SourceError(file, source_line, "no picture file '" + path + "'");
+          }
+          IndexedPictureRecord record =
+              ReadPicturePng(root_ / path, PictureRole::TransparentIndex0, path);
+          if (std::size_t{record.Width} * record.Height > kMaxArticlePicturePixels) {
+            throw SourceError(file, source_line,
+                              "picture " + path + " is " + Size(record) +
+                                  " pixels; an article picture holds at most 19712");
+          }
+          if (8 * columns + record.Width > view_width) {
+            throw SourceError(file, source_line,
+                              "picture " + path + " at column " + std::to_string(columns + 1) +
+                                  " reaches beyond the page's right edge");
+          }
+          item.Kind = target.empty() ? ItemPicture : ItemPictureLink;
+          item.Area = Rect{static_cast<std::int16_t>(8 * columns), top,
+                           static_cast<std::int16_t>(8 * columns + record.Width),
+                           static_cast<std::int16_t>(top + record.Height)};
+          if (article.Items.size() >= kMaxArticleItems) {
+            throw SourceError(file, source_line, "more than 100 pictures and links in one article");
+          }
+          add_item(std::move(item), std::move(record));
+        } else {
+          const std::string text =
+              Text(inside, ArticleItem::kLinkTextMax, "link text", file, source_line);
+          if (text.empty()) throw SourceError(file, source_line, "link without text");
+          item.Kind = ItemLink;
+          item.LinkText = text;
+          item.Area =
+              Rect{static_cast<std::int16_t>(8 * columns), top,
+                   static_cast<std::int16_t>(8 * (columns + static_cast<int>(text.size())) - 1),
+                   static_cast<std::int16_t>(top + 15)};
+          if (article.Items.size() >= kMaxArticleItems) {
+            throw SourceError(file, source_line, "more than 100 pictures and links in one article");
+          }
+          add_item(std::move(item), std::nullopt);
+          // The link's text is drawn over spaces, which the export replaces with it.
+          stored.append(text.size(), ' ');
+          columns += static_cast<int>(text.size());
+        }
+        i = end;
+        continue;
+      }
+    }
+    if (c == '@' && i + 1 < line.size() && line[i + 1] == 'X') {
+      if (i + 3 >= line.size() || !IsHexDigit(line[i + 2]) || !IsHexDigit(line[i + 3])) {
+        throw SourceError(file, source_line,
+                          "colour code at column " + std::to_string(columns + 1) +
+                              " needs two hexadecimal digits 0-9, A-F after @X");
+      }
+      stored.append(line, i, 4);
+      i += 4;
+      continue;
+    }
+    const std::size_t length = std::min(Utf8Length(static_cast<unsigned char>(c)), line.size() - i);
+    std::string error;
+    const auto code = IssueTextFromUtf8(std::string_view(line).substr(i, length), &error);
+    if (!code) {
+      throw SourceError(file, source_line, "column " + std::to_string(columns + 1) + ": " + error);
+    }
+    stored += *code;
+    ++columns;
+    i += length;
+  }
+  if (columns > max_columns) {
+    throw SourceError(file, source_line,
+                      "line is " + std::to_string(columns) + " columns wide; the " +
+                          (info ? "information panel" : "page") + " shows " +
+                          std::to_string(max_columns));
+  }
+  if (stored.size() > kMaxStoredLineBytes) {
+    throw SourceError(file, source_line,
+                      "line holds " + std::to_string(stored.size()) +
+                          " characters with its colour codes; at most 255");
+  }
+}
+
+StoredArticle Compiler::CompileArticle(const std::string& name, bool info) {
+  const std::string file = "articles/" + name + ".txt";
+  const auto lines = ReadLines(root_ / file, file);
+  StoredArticle article;
+  std::size_t i = 0;
+  bool have_title = false;
+  std::optional<long> line_count;
+  bool last_line_end = true;
+  for (; i < lines.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    const std::string line = Trim(lines[i]);
+    if (line == "---") break;
+    if (line.empty() || line.front() == '#') continue;
+    if (line.starts_with("title:")) {
+      article.Header.Title =
+          Text(Unquote(Trim(line.substr(6))), ArticleHeader::kTitleMax, "article title", file, n);
+      have_title = true;
+    } else if (line.starts_with("item:")) {
+      HeaderItem(Trim(line.substr(5)), info, file, n, article);
+    } else if (line.starts_with("lines:")) {
+      const std::string value = Trim(line.substr(6));
+      if (value.empty() || value.size() > 5 ||
+          !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          std::stol(value) > 0xFFFF) {
+        throw SourceError(file, n, "'lines:' needs a number from 0 to 65535");
+      }
+      line_count = std::stol(value);
+    } else if (line == "last-line-end: no") {
+      last_line_end = false;
+    } else {
+      throw SourceError(file, n, "expected 'title: ...' or the '---' line that starts the text");
+    }
+  }
+  if (i == lines.size()) {
+    throw SourceError(file, static_cast<int>(lines.size()), "no '---' line before the text");
+  }
+  if (!have_title) {
+    throw SourceError(file, static_cast<int>(i + 1), "the article has no 'title:' line");
+  }
+  const std::size_t first_text = i + 1;
+  std::string text;
+  for (std::size_t k = first_text; k < lines.size(); ++k) {
+    const int page_line = static_cast<int>(k - first_text);
+    std::string stored;
+    CompileLine(lines[k], page_line, static_cast<int>(k + 1), info, file, article, stored);
+    text += stored;
+    if (last_line_end || k + 1 < lines.size()) text += "\r\n";
+  }
+  if (text.size() > 0xFFFF) throw SourceError(file, 0, "text longer than 65535 bytes");
+  article.Text.assign(text.begin(), text.end());
+  article.Header.LineCount = static_cast<std::uint16_t>(
+      line_count ? *line_count : static_cast<long>(lines.size() - first_text));
+  return article;
+}
+
+void Compiler::HeaderItem(const std::string& spec, bool info, const std::string& file, int line,
+                          StoredArticle& article) {
+  std::istringstream in(spec);
+  std::string kind;
+  in >> kind;
+  const auto coordinate = [&]() {
+    long value = 0;
+    if (!(in >> value) || value < -32768 || value > 32767) {
+      throw SourceError(file, line, "item coordinates must be numbers from -32768 to 32767");
+    }
+    return static_cast<std::int16_t>(value);
+  };
+  const auto word = [&](const char* what) {
+    std::string value;
+    if (!(in >> value)) throw SourceError(file, line, std::string("item without its ") + what);
+    return value;
+  };
+  if (article.Items.size() >= kMaxArticleItems) {
+    throw SourceError(file, line, "more than 100 pictures and links in one article");
+  }
+  ArticleItem item;
+  std::optional<IndexedPictureRecord> picture;
+  if (kind == "link") {
+    item.Kind = ItemLink;
+    item.Area = Rect{coordinate(), coordinate(), coordinate(), coordinate()};
+    item.Target = Lookup(articles_, word("target"), "article", file, line);
+    std::string rest;
+    std::getline(in, rest);
+    item.LinkText = Text(Unquote(Trim(rest)), ArticleItem::kLinkTextMax, "link text", file, line);
+  } else if (kind == "picture" || kind == "picture-link") {
+    item.Kind = kind == "picture" ? ItemPicture : ItemPictureLink;
+    const std::int16_t x = coordinate(), y = coordinate();
+    const std::string path = word("picture");
+    if (!fs::is_regular_file(root_ / path)) {
+      throw SourceError(file, line, "no picture file '" + path + "'");
+    }
+    picture = ReadPicturePng(root_ / path, PictureRole::TransparentIndex0, path);
+    if (std::size_t{picture->Width} * picture->Height > kMaxArticlePicturePixels) {
+      throw SourceError(file, line,
+                        "picture " + path + " is " + Size(*picture) +
+                            " pixels; an article picture holds at most 19712");
+    }
+    if (x < 0 || y < 0 ||
+        x + picture->Width > (info ? 8 * kInfoArticleColumns : 8 * kArticleColumns)) {
+      throw SourceError(file, line, "picture " + path + " reaches beyond the page's edges");
+    }
+    item.Area = Rect{x, y, static_cast<std::int16_t>(x + picture->Width),
+                     static_cast<std::int16_t>(y + picture->Height)};
+    if (kind == "picture-link")
+      item.Target = Lookup(articles_, word("target"), "article", file, line);
+  } else {
+    throw SourceError(file, line,
+                      "unknown item kind '" + kind + "' (link, picture or picture-link)");
+  }
+  article.Items.push_back(std::move(item));
+  article.Pictures.push_back(std::move(picture));
+}
+
+CompiledIssue Compiler::Run() {
+  if (!fs::is_regular_file(root_ / kManifestName)) {
+    throw SourceError(manifest_, 0, "no manifest in " + root_.string());
+  }
+  toml::table manifest;
+  try {
+    manifest = toml::parse_file((root_ / kManifestName).string());
+  } catch (const toml::parse_error& e) {
+    throw SourceError(manifest_, static_cast<int>(e.source().begin.line),
+                      std::string(e.description()));
+  }
+  CheckKeys(manifest, {"info_article", "music", "cover_title", "pictures", "animations", "cover"});
+  articles_ = Number(root_ / "articles", ".txt");
+  sections_ = Number(root_ / "sections", ".txt");
+  lists_ = Number(root_ / "lists", ".tsv");
+
+  const std::string info_name = StringAt(manifest, "info_article");
+  const std::uint16_t info_article =
+      Lookup(articles_, info_name, "article", manifest_, LineOf(Require(manifest, "info_article")));
+
+  std::vector<std::vector<std::uint8_t>> section_blocks;
+  for (const auto& [name, number] : sections_) {
+    section_blocks.emplace_back();
+    CompileSection(name).AppendTo(section_blocks.back());
+  }
+
+  // The cover block: a section block whose first four entries open the cover's sections.
+  const toml::node& cover_node = Require(manifest, "cover");
+  const toml::array* cover = cover_node.as_array();
+  if (cover == nullptr || cover->size() != 4) {
+    throw SourceError(manifest_, LineOf(cover_node),
+                      "the cover needs exactly four [[cover]] entries");
+  }
+  SectionBlock cover_block;
+  if (manifest.contains("cover_title")) {
+    const std::string title =
+        Text(StringAt(manifest, "cover_title"), SectionBlock::kHeaderTextBytes - 1, "cover title",
+             manifest_, LineOf(Require(manifest, "cover_title")));
+    cover_block.HeaderText[0] = static_cast<std::uint8_t>(title.size());
+    std::copy(title.begin(), title.end(), cover_block.HeaderText.begin() + 1);
+  }
+  std::array<IndexedPictureRecord, 4> cover_pictures;
+  constexpr std::array<std::array<int, 2>, 4> kCoverPositions = {
+      {{159, 131}, {135, 161}, {157, 203}, {109, 239}}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const toml::table* entry = (*cover)[k].as_table();
+    if (entry == nullptr)
+      throw SourceError(manifest_, LineOf((*cover)[k]), "a cover entry must be a table");
+    CheckKeys(*entry, {"section", "picture", "title"});
+    SectionItem item;
+    item.Kind = static_cast<std::uint8_t>(SectionItemKind::Section);
+    const std::string section = StringAt(*entry, "section");
+    item.Target =
+        Lookup(sections_, section, "section", manifest_, LineOf(Require(*entry, "section")));
+    if (entry->contains("title")) {
+      item.Title = Text(StringAt(*entry, "title"), SectionItem::kTitleMax, "title", manifest_,
+                        LineOf(Require(*entry, "title")));
+    }
+    cover_block.Items.push_back(item);
+    int line = 0;
+    cover_pictures[k] = Picture(*entry, "picture", PictureRole::TransparentPixel0, line);
+    if (kCoverPositions[k][0] + cover_pictures[k].Width > 640 ||
+        kCoverPositions[k][1] + cover_pictures[k].Height > 480) {
+      throw SourceError(manifest_, line,
+                        "cover picture " + std::to_string(k + 1) + " of " +
+                            Size(cover_pictures[k]) + " pixels at (" +
+                            std::to_string(kCoverPositions[k][0]) + ", " +
+                            std::to_string(kCoverPositions[k][1]) + ") reaches beyond the screen");
+    }
+  }
+  std::vector<std::uint8_t> cover_bytes;
+  cover_block.AppendTo(cover_bytes);
+
+  const toml::node& pictures_node = Require(manifest, "pictures");
+  const toml::table* pictures = pictures_node.as_table();
+  if (pictures == nullptr)
+    throw SourceError(manifest_, LineOf(pictures_node), "[pictures] must be a table");
+  CheckKeys(*pictures, {"title", "cover", "list_background", "info_panel", "article_backdrop"});
+  struct FixedPicture {
+    const char* key;
+    DataFileWriter::HeaderField field;
+    PictureRole role;
+    const char* what;
+  };
+  const FixedPicture kFixed[] = {
+      {"title", &DataFileHeader::TitlePicture, PictureRole::Opaque, "the title picture"},
+      {"cover", &DataFileHeader::BackgroundPicture, PictureRole::Opaque, "the cover picture"},
+      {"list_background", &DataFileHeader::ListBackground, PictureRole::TransparentPixel0,
+       "the list background"},
+      {"info_panel", &DataFileHeader::InfoPicture, PictureRole::TransparentPixel0,
+       "the information picture"},
+      {"article_backdrop", &DataFileHeader::ArticleBackdrop, PictureRole::TransparentPixel0,
+       "the article backdrop"},
+  };
+  std::vector<std::pair<DataFileWriter::HeaderField, std::vector<std::uint8_t>>> fixed_pictures;
+  for (const FixedPicture& fixed : kFixed) {
+    int line = 0;
+    const IndexedPictureRecord picture = Picture(*pictures, fixed.key, fixed.role, line);
+    const bool backdrop = fixed.field == &DataFileHeader::ArticleBackdrop;
+    if (picture.Width != 640 ||
+        (backdrop ? picture.Height < 31 || picture.Height > 480 : picture.Height != 480)) {
+      throw SourceError(manifest_, line,
+                        std::string(fixed.what) + " is " + Size(picture) +
+                            " pixels; it must be 640 x " + (backdrop ? "31 to 480" : "480"));
+    }
+    fixed_pictures.emplace_back(fixed.field, picture.Serialize());
+  }
+  const DataFileWriter::HeaderField kCoverFields[] = {
+      &DataFileHeader::CoverPicture1, &DataFileHeader::CoverPicture2,
+      &DataFileHeader::CoverPicture3, &DataFileHeader::CoverPicture4};
+  for (std::size_t k = 0; k < 4; ++k) {
+    fixed_pictures.emplace_back(kCoverFields[k], cover_pictures[k].Serialize());
+  }
+  std::vector<std::vector<std::uint8_t>> lists, articles;
+  std::map<std::string, long> sizes;
+  for (const auto& [name, number] : lists_) lists.push_back(CompileList(name, sizes).Serialize());
+  for (const auto& [name, number] : articles_) {
+    articles.push_back(CompileArticle(name, name == info_name).Serialize());
+  }
+
+  const toml::node& animations_node = Require(manifest, "animations");
+  const toml::table* animations = animations_node.as_table();
+  if (animations == nullptr)
+    throw SourceError(manifest_, LineOf(animations_node), "[animations] must be a table");
+  CheckKeys(*animations, {"exit", "info"});
+  // The animations come last, the information item's first: the further into the file an
+  // animation lies, the less its end chunk must pad to reach its end offset.
+  std::uint32_t speed_ms = 0;
+  const auto info_frames = Animation(*animations, "info", kInfoAnimationMinFrames, speed_ms);
+  const std::uint32_t info_speed_ms = speed_ms;
+  const auto exit_frames = Animation(*animations, "exit", kExitAnimationMinFrames, speed_ms);
+  const std::uint32_t exit_speed_ms = speed_ms;
+
+  CompiledIssue issue;
+  if (manifest.contains("music")) {
+    const std::string path = StringAt(manifest, "music");
+    const int line = LineOf(Require(manifest, "music"));
+    if (!fs::is_regular_file(root_ / path))
+      throw SourceError(manifest_, line, "no music file '" + path + "'");
+    auto module = ReadBytes(root_ / path, path);
+    if (const auto problem = CheckS3mModule(module)) {
+      throw SourceError(manifest_, line, path + " is not a usable S3M module: " + *problem);
+    }
+    issue.Music = std::move(module);
+  }
+
+  // Everything has been checked; the slow part, compression, comes last.
+  static const char* const kPictureKeys[] = {
+      "title",   "cover",   "list_background", "info_panel", "article_backdrop",
+      "cover-1", "cover-2", "cover-3",         "cover-4"};
+  std::vector<std::vector<std::uint8_t>> compressed_pictures, compressed_articles;
+  for (const auto& [field, bytes] : fixed_pictures)
+    compressed_pictures.push_back(Compress(bytes, false));
+  for (const auto& bytes : articles) compressed_articles.push_back(Compress(bytes, true));
+  // Lists may chart sizes of the issue itself, their own included: build until they settle.
+  for (int pass = 0;; ++pass) {
+    std::vector<std::vector<std::uint8_t>> compressed_lists;
+    for (const auto& bytes : lists) compressed_lists.push_back(Compress(bytes, true));
+    DataFileWriter writer;
+    writer.Header().InfoArticle = info_article;
+    for (const auto& block : section_blocks) writer.AddSection(block);
+    writer.Point(&DataFileHeader::CoverBlockOffset, writer.Add(cover_bytes));
+    for (std::size_t i = 0; i < fixed_pictures.size(); ++i) {
+      writer.AddFor(fixed_pictures[i].first, compressed_pictures[i]);
+    }
+    for (const auto& bytes : compressed_lists) writer.AddList(bytes);
+    for (const auto& bytes : compressed_articles) writer.AddArticle(bytes);
+    const auto info_flc =
+        EncodeFlc(info_frames, info_speed_ms, writer.NextOffset(), kInfoAnimationEndOffset);
+    writer.AddFor(&DataFileHeader::InfoAnimation, info_flc);
+    const auto exit_flc =
+        EncodeFlc(exit_frames, exit_speed_ms, writer.NextOffset(), kExitAnimationEndOffset);
+    writer.AddFor(&DataFileHeader::ExitAnimation, exit_flc);
+    issue.DataFile = writer.Build();
+
+    std::map<std::string, long> measured;
+    measured["file"] = static_cast<long>(issue.DataFile.size());
+    measured["animation:info"] = static_cast<long>(info_flc.size());
+    measured["animation:exit"] = static_cast<long>(exit_flc.size());
+    measured["animations"] = static_cast<long>(info_flc.size() + exit_flc.size());
+    measured["sections"] = static_cast<long>(cover_bytes.size());
+    for (const auto& [name, number] : sections_) {
+      measured["section:" + name] = static_cast<long>(section_blocks[number - 1].size());
+      measured["sections"] += measured["section:" + name];
+    }
+    for (const auto& [name, number] : lists_) {
+      measured["list:" + name] = static_cast<long>(compressed_lists[number - 1].size());
+      measured["lists"] += measured["list:" + name];
+    }
+    for (const auto& [name, number] : articles_) {
+      measured["article:" + name] = static_cast<long>(compressed_articles[number - 1].size());
+      measured["articles"] += measured["article:" + name];
+    }
+    for (std::size_t i = 0; i < compressed_pictures.size(); ++i) {
+      measured[std::string("picture:") + kPictureKeys[i]] =
+          static_cast<long>(compressed_pictures[i].size());
+      measured["pictures"] += static_cast<long>(compressed_pictures[i].size());
+    }
+    std::vector<std::vector<std::uint8_t>> relisted;
+    for (const auto& [name, number] : lists_)
+      relisted.push_back(CompileList(name, measured).Serialize());
+    if (relisted == lists) break;
+    if (pass == 8)
+      throw SourceError("lists", 0,
+                        "computed values do not settle; chart fewer sizes of the lists themselves");
+    lists = std::move(relisted);
+  }
+  return issue;
+}
+
+}  // namespace
+
+CompiledIssue CompileIssue(const std::filesystem::path& source_dir) {
+  return Compiler(source_dir).Run();
+}
+
+}  // namespace zemrak

@@ -1,0 +1,217 @@
+#include "issue_build/issue_extract.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "animation/flic_format.h"
+#include "articles/article_format.h"
+#include "articles/list_resource.h"
+#include "issue_build/issue_compiler.h"
+#include "issue_build/issue_file.h"
+#include "issue_build/issue_text.h"
+#include "issue_build/picture_files.h"
+#include "issue_build/source_writer.h"
+#include "platform/program_exit.h"
+
+namespace zemrak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
+                                      const std::optional<std::vector<std::uint8_t>>& music,
+                                      const fs::path& out_dir) {
+  const auto opened = IssueFile::Open(file);
+  if (!opened) throw std::runtime_error("not a data file: too short for its header and tables");
+  const IssueFile& issue = *opened;
+  const DataFileHeader& header = issue.Header();
+  std::vector<std::string> warnings;
+  for (const char* folder : {"sections", "articles", "lists", "pictures", "animations"}) {
+    fs::create_directories(out_dir / folder);
+  }
+  const auto name_of = [](const char* kind, std::uint16_t count) {
+    return [kind, count](std::uint16_t n) {
+      return n >= 1 && n <= count ? PartName(kind, n, count) : std::string();
+    };
+  };
+  const PartNames names{name_of("article", header.ArticleCount),
+                        name_of("section", header.SectionCount), name_of("list", header.ListCount)};
+
+  for (unsigned n = 1; n <= header.SectionCount; ++n) {
+    const std::string name = names.Section(n);
+    std::vector<std::string> part_warnings;
+    std::string source;
+    try {
+      source = SectionSource(issue.SectionAt(issue.SectionOffset(n)), names, part_warnings);
+    } catch (const ProgramExit&) {
+      part_warnings.push_back("its block runs past the end of the file; written empty");
+    }
+    for (const auto& w : part_warnings)
+      warnings.push_back("section " + std::to_string(n) + ": " + w);
+    WriteText(out_dir / "sections" / (name + ".txt"), source);
+  }
+  for (unsigned n = 1; n <= header.ListCount; ++n) {
+    const std::string name = names.List(n);
+    std::vector<std::string> part_warnings;
+    std::string source = "\n";
+    const DecodedResource resource = issue.ResourceAt(issue.ListOffset(n));
+    if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
+    try {
+      source = ListSource(ListResource::Parse(resource.Bytes), part_warnings);
+    } catch (const ProgramExit&) {
+      part_warnings.push_back("it runs past the end of its data; written empty");
+    }
+    for (const auto& w : part_warnings) warnings.push_back("list " + std::to_string(n) + ": " + w);
+    WriteText(out_dir / "lists" / (name + ".tsv"), source);
+  }
+  for (unsigned n = 1; n <= header.ArticleCount; ++n) {
+    const std::string name = names.Article(n);
+    std::vector<std::string> part_warnings;
+    std::string source = "title:\n---\n";
+    const DecodedResource resource = issue.ResourceAt(issue.ArticleOffset(n));
+    if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
+    try {
+      const StoredArticle article = StoredArticle::Parse(resource.Bytes);
+      const auto picture_path = [&](std::size_t i) {
+        return "pictures/" + name + "-" + std::to_string(i + 1) + ".png";
+      };
+      for (std::size_t i = 0; i < article.Items.size(); ++i) {
+        if (article.Items[i].HasPicture() && article.Pictures[i]) {
+          WritePalettePng(out_dir / picture_path(i), *article.Pictures[i],
+                          PictureRole::TransparentIndex0);
+        }
+      }
+      source = ArticleSource(article, names, picture_path, part_warnings);
+    } catch (const ProgramExit&) {
+      part_warnings.push_back("it runs past the end of its data; written empty");
+    }
+    for (const auto& w : part_warnings)
+      warnings.push_back("article " + std::to_string(n) + ": " + w);
+    WriteText(out_dir / "articles" / (name + ".txt"), source);
+  }
+
+  const auto picture = [&](std::int32_t offset, const std::string& file_name, PictureRole role) {
+    const std::string path = "pictures/" + file_name + ".png";
+    const DecodedResource resource = issue.ResourceAt(offset);
+    auto record = resource.Ok() ? IndexedPictureRecord::Parse(resource.Bytes) : std::nullopt;
+    if (!record || record->Width == 0 || record->Height == 0) {
+      warnings.push_back(file_name + " picture cannot be read; a black one stands in");
+      record = IndexedPictureRecord{};
+      record->Width = 640;
+      record->Height = 480;
+      record->Indices.assign(640 * 480, 0);
+    }
+    WritePalettePng(out_dir / path, *record, role);
+    return path;
+  };
+  const auto animation = [&](std::int32_t offset, std::int32_t end_offset,
+                             const std::string& file_name) {
+    const std::string path = "animations/" + file_name + ".gif";
+    const FlicDecodeResult result =
+        DecodeFlicAnimation(file, offset, end_offset, kAnimationMaxFrames);
+    if (!result.Problems.empty() || result.Frames.empty()) {
+      warnings.push_back(file_name + " animation cannot be decoded completely");
+    }
+    std::vector<IndexedPictureRecord> frames = result.Frames;
+    if (frames.empty()) {
+      IndexedPictureRecord blank;
+      blank.Width = 320;
+      blank.Height = 200;
+      blank.Indices.assign(320 * 200, 0);
+      frames.push_back(blank);
+    }
+    WriteAnimationGif(out_dir / path, frames, result.Header.Speed);
+    return path;
+  };
+
+  std::string manifest = "# Sources written by zemrak-dump --extract.\n";
+  manifest += "info_article = " + TomlString(names.Article(header.InfoArticleNumber())) + "\n";
+  if (names.Article(header.InfoArticleNumber()).empty()) {
+    warnings.push_back("the information article does not exist");
+  }
+  if (music) {
+    fs::create_directories(out_dir / "music");
+    std::ofstream out(out_dir / "music" / kMusicFileName, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(music->data()),
+              static_cast<std::streamsize>(music->size()));
+    if (!out) throw std::runtime_error("cannot write the music");
+    manifest += std::string("music = \"music/") + kMusicFileName + "\"\n";
+  }
+  SectionBlock cover;
+  try {
+    cover = issue.SectionAt(header.CoverBlockOffset);
+  } catch (const ProgramExit&) {
+    warnings.push_back("the cover block cannot be read");
+  }
+  {
+    std::vector<std::string> cover_warnings;
+    const std::string source = SectionSource(cover, names, cover_warnings);
+    if (source.starts_with("title: ")) {
+      std::string title = source.substr(7, source.find('\n') - 7);
+      if (title.size() >= 2 && title.front() == '"' && title.back() == '"')
+        title = title.substr(1, title.size() - 2);
+      manifest += "cover_title = " + TomlString(title) + "\n";
+    }
+  }
+  manifest += "\n[pictures]\n";
+  manifest +=
+      "title = " + TomlString(picture(header.TitlePicture, "title", PictureRole::Opaque)) + "\n";
+  manifest +=
+      "cover = " + TomlString(picture(header.BackgroundPicture, "cover", PictureRole::Opaque)) +
+      "\n";
+  manifest += "list_background = " +
+              TomlString(picture(header.ListBackground, "list-background",
+                                 PictureRole::TransparentPixel0)) +
+              "\n";
+  manifest +=
+      "info_panel = " +
+      TomlString(picture(header.InfoPicture, "info-panel", PictureRole::TransparentPixel0)) + "\n";
+  manifest += "article_backdrop = " +
+              TomlString(picture(header.ArticleBackdrop, "article-backdrop",
+                                 PictureRole::TransparentPixel0)) +
+              "\n";
+  manifest += "\n[animations]\n";
+  manifest +=
+      "exit = " + TomlString(animation(header.ExitAnimation, kExitAnimationEndOffset, "exit")) +
+      "\n";
+  manifest +=
+      "info = " + TomlString(animation(header.InfoAnimation, kInfoAnimationEndOffset, "info")) +
+      "\n";
+  if (cover.Items.size() != 4) {
+    warnings.push_back("the cover block has " + std::to_string(cover.Items.size()) +
+                       " entries; the sources hold four");
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    manifest += "\n[[cover]]\n";
+    const SectionItem item = k < cover.Items.size() ? cover.Items[k] : SectionItem{};
+    std::string section = names.Section(item.Target);
+    if (section.empty()) {
+      warnings.push_back("cover entry " + std::to_string(k + 1) + " opens no section");
+      section = names.Section(1);
+    }
+    if (item.Kind != static_cast<std::uint8_t>(SectionItemKind::Section)) {
+      warnings.push_back("cover entry " + std::to_string(k + 1) + " is not of the section kind");
+    }
+    manifest += "section = " + TomlString(section) + "\n";
+    manifest +=
+        "picture = " +
+        TomlString(picture(header.CoverPicture(static_cast<int>(k)),
+                           "cover-" + std::to_string(k + 1), PictureRole::TransparentPixel0)) +
+        "\n";
+    if (!item.Title.empty())
+      manifest += "title = " + TomlString(IssueTextToUtf8(item.Title)) + "\n";
+  }
+  WriteText(out_dir / kManifestName, manifest);
+  return warnings;
+}
+
+}  // namespace zemrak

@@ -1,0 +1,56 @@
+// A data file opened for the issue tools: the header, the three offset tables, and access to the
+// section blocks, compressed resources and animations they point to, with every read checked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/explode.h"
+#include "storage/data_file.h"
+#include "storage/section_block.h"
+
+namespace zemrak {
+
+// More than any resource the reader can hold; a stream that decodes to more is damaged.
+inline constexpr std::size_t kMaxResourceBytes = 4u << 20;
+
+struct DecodedResource {
+  std::vector<std::uint8_t> Bytes;
+  ExplodeStatus Status = ExplodeStatus::Done;
+  bool TooLarge = false;  // stopped at kMaxResourceBytes
+  bool Ok() const { return Status == ExplodeStatus::Done && !TooLarge; }
+};
+
+class IssueFile {
+ public:
+  // Nothing when the file is shorter than its header and tables.
+  static std::optional<IssueFile> Open(std::span<const std::uint8_t> file);
+
+  const DataFileHeader& Header() const { return header_; }
+  std::span<const std::uint8_t> Bytes() const { return file_; }
+  // Entry n (from 1) of each table.
+  std::int32_t SectionOffset(std::uint16_t n) const { return sections_.at(n - 1); }
+  std::int32_t ListOffset(std::uint16_t n) const { return lists_.at(n - 1); }
+  std::int32_t ArticleOffset(std::uint16_t n) const { return articles_.at(n - 1); }
+
+  // The bytes from offset to the end of the file; empty when the offset lies outside it.
+  std::span<const std::uint8_t> From(std::int64_t offset) const;
+  // A section block; a block that runs past the file is a damaged data file (ProgramExit).
+  SectionBlock SectionAt(std::int64_t offset) const;
+  // Decodes the compressed stream at offset.
+  DecodedResource ResourceAt(std::int64_t offset) const;
+
+ private:
+  std::span<const std::uint8_t> file_;
+  DataFileHeader header_;
+  std::vector<std::int32_t> sections_, lists_, articles_;
+};
+
+// The names the tools give the numbered parts of an issue: "article-007" and the like, padded so
+// that their order is their number's.
+std::string PartName(const char* kind, std::size_t number, std::size_t count);
+
+}  // namespace zemrak

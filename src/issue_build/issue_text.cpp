@@ -1,0 +1,121 @@
+#include "issue_build/issue_text.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/cp866.h"
+
+namespace zemrak {
+namespace {
+
+// What the font shows for the codes where it departs from code page 866's letters: 00h, the
+// symbol glyphs of 01h to 1Fh and 7Fh, and 0F0h to 0FFh.
+constexpr std::array<char32_t, 32> kLowGlyphs = {
+    0x2400, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr char32_t kHouseGlyph = 0x2302;  // 7Fh
+constexpr std::array<char32_t, 16> kHighGlyphs = {0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321,
+                                                  0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
+                                                  0x00A9, 0x00B2, 0x25A0, 0x00A0};
+
+char32_t GlyphOf(std::uint8_t code) {
+  if (code < 0x20) return kLowGlyphs[code];
+  if (code == 0x7F) return kHouseGlyph;
+  if (code >= 0xF0) return kHighGlyphs[code - 0xF0];
+  return Cp866ToUnicode(code);
+}
+
+std::optional<std::uint8_t> CodeOf(char32_t c) {
+  for (unsigned i = 0; i < kLowGlyphs.size(); ++i) {
+    if (kLowGlyphs[i] == c) return static_cast<std::uint8_t>(i);
+  }
+  if (c == kHouseGlyph) return 0x7F;
+  for (unsigned i = 0; i < kHighGlyphs.size(); ++i) {
+    if (kHighGlyphs[i] == c) return static_cast<std::uint8_t>(0xF0 + i);
+  }
+  if (c < 0x20 || c == 0x7F) return std::nullopt;
+  const auto code = UnicodeToCp866(c);
+  if (!code || *code >= 0xF0) return std::nullopt;  // Ё, ё, Є, ... : the font draws other glyphs
+  return code;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string Describe(char32_t c) {
+  std::string text = "U+";
+  const char* digits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) text.push_back(digits[(c >> shift) & 0xF]);
+  if (c >= 0x20 && c != 0x7F) {
+    text += " '";
+    AppendUtf8(text, c);
+    text += "'";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> IssueTextFromUtf8(std::string_view utf8, std::string* error) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    std::size_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? (lead & 0x1F)
+                 : length == 3 ? (lead & 0x0F)
+                               : (lead & 0x07);
+    bool ok = length != 0 && i + length <= utf8.size();
+    for (std::size_t k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+      ok = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      if (error) *error = "malformed UTF-8";
+      return std::nullopt;
+    }
+    const auto code = CodeOf(c);
+    if (!code) {
+      if (error) {
+        *error = c == '\t' ? std::string("tab character (lay the text out with spaces)")
+                           : "character " + Describe(c) + " is not in the font" +
+                                 (c == 0x401   ? " (write 'Е')"
+                                  : c == 0x451 ? " (write 'е')"
+                                               : "");
+      }
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char>(*code));
+    i += length;
+  }
+  return out;
+}
+
+std::string IssueTextToUtf8(std::string_view bytes) {
+  std::string out;
+  for (char b : bytes) AppendUtf8(out, GlyphOf(static_cast<std::uint8_t>(b)));
+  return out;
+}
+
+}  // namespace zemrak

@@ -1,0 +1,309 @@
+#include "issue_build/source_writer.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "issue_build/issue_text.h"
+
+namespace zemrak {
+
+std::string SourceTitle(const std::string& cp866) {
+  const std::string utf8 = IssueTextToUtf8(cp866);
+  const bool quote =
+      !utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' ' ||
+                        (utf8.size() >= 2 && utf8.front() == '"' && utf8.back() == '"'));
+  return quote ? "\"" + utf8 + "\"" : utf8;
+}
+
+std::string TomlString(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      const char* digits = "0123456789ABCDEF";
+      out += "\\u00";
+      out += digits[(c >> 4) & 0xF];
+      out += digits[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+std::string EscapeMarkupText(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    if (c == '[' || c == ']' || c == '\\' || c == '(' || c == ')') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+// A stored line as source text without markup: the characters that would start markup escaped.
+// Nothing when it holds a colour code the compiler would not take.
+std::optional<std::string> PlainLine(const std::string& line) {
+  std::string text;
+  for (std::size_t b = 0; b < line.size(); ++b) {
+    if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
+      if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3])) {
+        return std::nullopt;
+      }
+      text += line.substr(b, 4);
+      b += 3;
+      continue;
+    }
+    const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
+    text += glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+  }
+  return text;
+}
+
+// The lines with their items as markup, when every item stands where the markup would put it:
+// on a line and column, in reading order, links over spaces of their own length.
+std::optional<std::vector<std::string>> MarkedUpLines(
+    const StoredArticle& article, const std::vector<std::string>& lines, const PartNames& names,
+    const std::function<std::string(std::size_t)>& picture_path) {
+  struct Placed {
+    std::size_t line, column, item;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t i = 0; i < article.Items.size(); ++i) {
+    const ArticleItem& item = article.Items[i];
+    const Rect& a = item.Area;
+    if (a.ay < 0 || a.ax < 0 || a.ay % 16 != 0 || a.ax % 8 != 0) return std::nullopt;
+    const std::size_t line = static_cast<std::size_t>(a.ay / 16),
+                      column = static_cast<std::size_t>(a.ax / 8);
+    if (line >= lines.size()) return std::nullopt;
+    if (item.Kind == ItemLink) {
+      if (item.LinkText.empty() || a.bx != a.ax + 8 * static_cast<int>(item.LinkText.size()) - 1 ||
+          a.by != a.ay + 15 || item.PictureOffset != 0) {
+        return std::nullopt;
+      }
+    } else if (item.HasPicture()) {
+      const auto& picture = article.Pictures[i];
+      if (!picture || picture->Width != a.bx - a.ax || picture->Height != a.by - a.ay ||
+          !item.LinkText.empty() || (item.Kind == ItemPicture && item.Target != 0)) {
+        return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
+    }
+    if (!placed.empty() &&
+        std::pair(line, column) <= std::pair(placed.back().line, placed.back().column)) {
+      return std::nullopt;
+    }
+    placed.push_back({line, column, i});
+  }
+  std::vector<std::string> out;
+  std::size_t next = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    std::string text;
+    std::size_t column = 0, covered = 0;
+    bool bang_last = false;
+    const auto emit = [&]() -> bool {
+      while (next < placed.size() && placed[next].line == n && placed[next].column == column) {
+        if (covered > 0) return false;  // an item under a link
+        const ArticleItem& item = article.Items[placed[next].item];
+        // A '!' before markup is plain text: escape it.
+        if (bang_last && !text.empty()) text.insert(text.end() - 1, '\\');
+        if (item.Kind == ItemLink) {
+          // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+          text += '[';
+          text += EscapeMarkupText(IssueTextToUtf8(item.LinkText));
+          text += "](";
+          text += names.Article(item.Target);
+          text += ')';
+          covered = item.LinkText.size();
+        } else {
+          text += "![";
+          text += picture_path(placed[next].item);
+          text += ']';
+          if (item.Kind == ItemPictureLink) {
+            text += '(';
+            text += names.Article(item.Target);
+            text += ')';
+          }
+        }
+        bang_last = false;
+        ++next;
+      }
+      return true;
+    };
+    for (std::size_t b = 0; b < line.size(); ++b) {
+      if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
+        if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3]) ||
+            covered > 0) {
+          return std::nullopt;
+        }
+        text += line.substr(b, 4);
+        bang_last = false;
+        b += 3;
+        continue;
+      }
+      if (!emit()) return std::nullopt;
+      if (covered > 0) {
+        if (line[b] != ' ') return std::nullopt;  // text under a link would be lost
+        --covered;
+      } else {
+        const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
+        text += glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+        bang_last = glyph == "!";
+      }
+      ++column;
+    }
+    if (!emit() || covered > 0) return std::nullopt;
+    if (next < placed.size() && placed[next].line == n)
+      return std::nullopt;  // beyond the line's end
+    out.push_back(text);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ArticleSource(const StoredArticle& article, const PartNames& names,
+                          const std::function<std::string(std::size_t)>& picture_path,
+                          std::vector<std::string>& warnings) {
+  std::string out = "title: " + SourceTitle(article.Header.Title) + "\n";
+  std::vector<std::string> lines = article.Lines();
+  std::string text(article.Text.begin(), article.Text.end());
+  std::string rebuilt;
+  for (const std::string& line : lines) rebuilt += line + "\r\n";
+  const bool last_line_end = rebuilt == text;
+  if (!last_line_end) {
+    if (!rebuilt.empty()) rebuilt.resize(rebuilt.size() - 2);
+    if (rebuilt == text) {
+      out += "last-line-end: no\n";
+    } else {
+      warnings.push_back("its text holds line ends other than CR LF");
+    }
+  }
+  if (article.Header.LineCount != lines.size()) {
+    out += "lines: " + std::to_string(article.Header.LineCount) + "\n";
+  }
+  for (std::size_t i = 0; i < article.Items.size(); ++i) {
+    const ArticleItem& item = article.Items[i];
+    if (item.IsLink() && names.Article(item.Target).empty()) {
+      warnings.push_back("item " + std::to_string(i + 1) + " links to article " +
+                         std::to_string(item.Target) + ", which does not exist");
+    }
+  }
+  const auto marked = MarkedUpLines(article, lines, names, picture_path);
+  if (!marked) {
+    // The items with their positions in the header, the text as it is.
+    for (std::size_t i = 0; i < article.Items.size(); ++i) {
+      const ArticleItem& item = article.Items[i];
+      const Rect& a = item.Area;
+      const std::string target = names.Article(item.Target);
+      if (item.Kind == ItemLink) {
+        out += "item: link " + std::to_string(a.ax) + " " + std::to_string(a.ay) + " " +
+               std::to_string(a.bx) + " " + std::to_string(a.by) + " " + target + " \"" +
+               IssueTextToUtf8(item.LinkText) + "\"\n";
+      } else if (item.HasPicture() && article.Pictures[i]) {
+        out += std::string("item: ") + (item.Kind == ItemPicture ? "picture " : "picture-link ") +
+               std::to_string(a.ax) + " " + std::to_string(a.ay) + " " + picture_path(i) +
+               (item.Kind == ItemPictureLink ? " " + target : "") + "\n";
+        if (article.Pictures[i]->Width != a.bx - a.ax ||
+            article.Pictures[i]->Height != a.by - a.ay) {
+          warnings.push_back("item " + std::to_string(i + 1) +
+                             ": its area differs from its picture");
+        }
+      } else {
+        warnings.push_back("item " + std::to_string(i + 1) + " (kind " + std::to_string(item.Kind) +
+                           ") cannot be written and is left out");
+      }
+    }
+  }
+  out += "---\n";
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (marked) {
+      out += (*marked)[n] + "\n";
+    } else if (const auto plain = PlainLine(lines[n])) {
+      out += *plain + "\n";
+    } else {
+      warnings.push_back("line " + std::to_string(n + 1) +
+                         " holds a colour code without two digits");
+      out += IssueTextToUtf8(lines[n]) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string SectionSource(const SectionBlock& block, const PartNames& names,
+                          std::vector<std::string>& warnings) {
+  std::string out;
+  const std::size_t length = block.HeaderText.empty() ? 0 : block.HeaderText[0];
+  const bool stored_string =
+      length < SectionBlock::kHeaderTextBytes &&
+      std::all_of(block.HeaderText.begin() + 1 + static_cast<std::ptrdiff_t>(length),
+                  block.HeaderText.end(), [](std::uint8_t b) { return b == 0; });
+  if (!stored_string) {
+    warnings.push_back("its header text is not a length-prefixed text; it is left out");
+  } else if (length > 0) {
+    out += "title: " +
+           SourceTitle(
+               std::string(block.HeaderText.begin() + 1,
+                           block.HeaderText.begin() + 1 + static_cast<std::ptrdiff_t>(length))) +
+           "\n";
+  }
+  for (std::size_t i = 0; i < block.Items.size(); ++i) {
+    const SectionItem& item = block.Items[i];
+    const std::string title = SourceTitle(item.Title);
+    const auto entry = [&](const char* kind, const std::string& target) {
+      if (target.empty()) {
+        warnings.push_back("entry " + std::to_string(i + 1) + " opens " + kind + " " +
+                           std::to_string(item.Target) +
+                           ", which does not exist; written as a heading");
+        out += "heading " + title + "\n";
+      } else {
+        out += std::string(kind) + " " + target + " " + title + "\n";
+      }
+    };
+    switch (item.Kind) {
+      case 0:
+        if (item.Target != 0)
+          warnings.push_back("heading " + std::to_string(i + 1) + " has a target");
+        out += "heading " + title + "\n";
+        break;
+      case 1:
+        entry("article", names.Article(item.Target));
+        break;
+      case 2:
+        entry("section", names.Section(item.Target));
+        break;
+      case 3:
+        entry("list", names.List(item.Target));
+        break;
+      default:
+        warnings.push_back("entry " + std::to_string(i + 1) + " is of kind " +
+                           std::to_string(item.Kind) + "; written as a heading");
+        out += "heading " + title + "\n";
+    }
+  }
+  return out;
+}
+
+std::string ListSource(const ListResource& list, std::vector<std::string>& warnings) {
+  std::string out = IssueTextToUtf8(list.Title) + "\n";
+  for (const ChartEntry& entry : list.Entries) {
+    if (entry.Value < 0) warnings.push_back("a negative value is written as 0");
+    out += IssueTextToUtf8(entry.Label) + "\t" + std::to_string(std::max<int>(0, entry.Value)) +
+           "\t" + IssueTextToUtf8(entry.Unit) + "\n";
+  }
+  return out;
+}
+
+}  // namespace zemrak

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "articles/article_format.h"
+#include "articles/list_resource.h"
+#include "issue_build/issue_check.h"
+#include "issue_build/issue_compiler.h"
+#include "issue_build/issue_file.h"
+#include "issue_build/issue_fixture.h"
+#include "oracle/storm_oracle.h"
+#include "platform/implode.h"
+#include "storage/byte_reader.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace zemrak {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFileBytes;
+using test_support::RunProcess;
+
+const std::string kMake = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-make";
+const std::string kDump = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dump";
+
+// One build of the fixture issue for the whole suite.
+class ZemrakDumpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    test_support::TempDir dir;
+    test_support::WriteFixtureSources(dir.Path() / "src");
+    data_ = new std::vector<std::uint8_t>(CompileIssue(dir.Path() / "src").DataFile);
+  }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
+  static const std::vector<std::uint8_t>& Data() { return *data_; }
+
+  void WriteData(const std::vector<std::uint8_t>& bytes, const std::string& name = "zemrak6.dat") {
+    dir_.Write(name, bytes);
+  }
+
+  test_support::TempDir dir_;
+  static std::vector<std::uint8_t>* data_;
+};
+std::vector<std::uint8_t>* ZemrakDumpTest::data_ = nullptr;
+
+TEST_F(ZemrakDumpTest, ShowsSummaryTreeArticleAndList) {
+  WriteData(Data());
+  const auto summary = RunProcess(kDump, {"zemrak6.dat"}, dir_.Path());
+  ASSERT_EQ(summary.exit_code, 0) << summary.err;
+  EXPECT_NE(summary.out.find("articles 3, sections 2, lists 2"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("exit at "), std::string::npos);
+  EXPECT_NE(summary.out.find("16 frames"), std::string::npos);
+  const auto tree = RunProcess(kDump, {"zemrak6.dat", "--tree"}, dir_.Path());
+  EXPECT_NE(
+      tree.out.find("  section 2: Главное\n    = Слово редактора\n    article 1: От редакции\n"),
+      std::string::npos)
+      << tree.out;
+  EXPECT_NE(tree.out.find("(already open above)"), std::string::npos);
+  const auto article = RunProcess(kDump, {"zemrak6.dat", "--article", "1"}, dir_.Path());
+  EXPECT_EQ(article.exit_code, 0);
+  EXPECT_NE(article.out.find("Ссылка на [длинную статью](article-003) и еще одна"),
+            std::string::npos)
+      << article.out;
+  EXPECT_NE(article.out.find("Картинка-ссылка: ![pictures/article-001-4.png](article-003)"),
+            std::string::npos);
+  const auto list = RunProcess(kDump, {"zemrak6.dat", "--list", "2"}, dir_.Path());
+  EXPECT_EQ(list.out, "Размеры ресурсов\nСтатьи\t1200\tбайт\nКартинки\t32000\tбайт\nПусто\t0\t\n");
+  EXPECT_EQ(RunProcess(kDump, {"zemrak6.dat", "--article", "4"}, dir_.Path()).exit_code, 1);
+  const auto check = RunProcess(kDump, {"zemrak6.dat", "--check"}, dir_.Path());
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+// make -> dump --extract -> make gives the same file, byte for byte.
+TEST_F(ZemrakDumpTest, ExtractedSourcesBuildTheSameFile) {
+  WriteData(Data(), "original.dat");
+  dir_.Write("zemrak6.s3m", test_support::TinyS3m());
+  fs::rename(dir_.Path() / "original.dat", dir_.Path() / "zemrak6.dat");
+  const auto extract = RunProcess(kDump, {"zemrak6.dat", "--extract", "sources"}, dir_.Path());
+  ASSERT_EQ(extract.exit_code, 0) << extract.err;
+  EXPECT_EQ(extract.err, "");
+  const auto make = RunProcess(kMake, {"sources", "-o", "rebuilt"}, dir_.Path());
+  ASSERT_EQ(make.exit_code, 0) << make.err;
+  EXPECT_TRUE(ReadFileBytes(dir_.Path() / "rebuilt/zemrak6.dat") == Data());
+  EXPECT_EQ(ReadFileBytes(dir_.Path() / "rebuilt/zemrak6.s3m"), test_support::TinyS3m());
+}
+
+// An article whose items the markup cannot place (off the column grid, between lines), whose line
+// count differs from its lines and whose last line has no line end comes back the same.
+TEST_F(ZemrakDumpTest, ExtractKeepsArticlesTheMarkupCannotSay) {
+  StoredArticle odd;
+  odd.Header.Title = "  Odd [title]";
+  odd.Header.LineCount = 5;
+  const std::string text = "first @X1E\\line\r\nsecond [x] !\r\nthird";
+  odd.Text.assign(text.begin(), text.end());
+  ArticleItem link;
+  link.Kind = ItemLink;
+  link.Area = Rect{13, 20, 60, 40};
+  link.LinkText = " link ";
+  link.Target = 1;
+  ArticleItem picture;
+  picture.Kind = ItemPicture;
+  picture.Area = Rect{3, 5, 13, 11};
+  ArticleItem picture_link = picture;
+  picture_link.Kind = ItemPictureLink;
+  picture_link.Area = Rect{0, 0, 10, 6};
+  picture_link.Target = 2;
+  odd.Items = {link, picture, picture_link};
+  odd.Pictures = {std::nullopt, test_support::PatternPicture(10, 6, 1),
+                  test_support::PatternPicture(10, 6, 2)};
+  const std::vector<std::uint8_t> stored = odd.Serialize();
+
+  std::vector<std::uint8_t> data = Data();
+  const auto issue = IssueFile::Open(Data());
+  const std::size_t entry = static_cast<std::size_t>(issue->Header().ArticleTableStart()) + 4 * 2;
+  PutI32(data, entry, static_cast<std::int32_t>(data.size()));
+  const auto compressed = Implode(stored, ImplodeLiterals::Binary, 4096);
+  data.insert(data.end(), compressed.begin(), compressed.end());
+  WriteData(data);
+
+  const auto extract = RunProcess(kDump, {"zemrak6.dat", "--extract", "sources"}, dir_.Path());
+  ASSERT_EQ(extract.exit_code, 0) << extract.err;
+  EXPECT_EQ(extract.err, "");
+  const auto make = RunProcess(kMake, {"sources", "-o", "rebuilt"}, dir_.Path());
+  ASSERT_EQ(make.exit_code, 0) << make.err;
+  const auto rebuilt_data = ReadFileBytes(dir_.Path() / "rebuilt/zemrak6.dat");
+  const auto rebuilt = IssueFile::Open(rebuilt_data);
+  ASSERT_TRUE(rebuilt);
+  EXPECT_TRUE(rebuilt->ResourceAt(rebuilt->ArticleOffset(3)).Bytes == stored);
+  for (unsigned n = 1; n <= 2; ++n) {
+    EXPECT_TRUE(rebuilt->ResourceAt(rebuilt->ArticleOffset(n)).Bytes ==
+                issue->ResourceAt(issue->ArticleOffset(n)).Bytes);
+  }
+}
+
+// The storm library's explode, written by others, decodes every stream the compiler wrote to the
+// same bytes as ours, and those bytes parse as the structures the sources describe.
+TEST_F(ZemrakDumpTest, EveryCompressedResourceDecodesWithTheOracle) {
+  const auto issue = IssueFile::Open(Data());
+  ASSERT_TRUE(issue);
+  const DataFileHeader& h = issue->Header();
+  std::vector<std::int32_t> offsets = {h.TitlePicture, h.BackgroundPicture, h.ListBackground,
+                                       h.InfoPicture, h.ArticleBackdrop};
+  for (int k = 0; k < 4; ++k) offsets.push_back(h.CoverPicture(k));
+  for (unsigned n = 1; n <= h.ListCount; ++n) offsets.push_back(issue->ListOffset(n));
+  for (unsigned n = 1; n <= h.ArticleCount; ++n) offsets.push_back(issue->ArticleOffset(n));
+  std::vector<std::int32_t> starts = offsets;
+  starts.push_back(std::min(h.ExitAnimation, h.InfoAnimation));
+  std::sort(starts.begin(), starts.end());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto next = *std::upper_bound(starts.begin(), starts.end(), offsets[i]);
+    const auto stream = std::span(Data()).subspan(static_cast<std::size_t>(offsets[i]),
+                                                  static_cast<std::size_t>(next - offsets[i]));
+    const auto oracle = oracle::OracleExplode(stream);
+    EXPECT_EQ(oracle.error, 0u);
+    const DecodedResource ours = issue->ResourceAt(offsets[i]);
+    EXPECT_TRUE(ours.Ok());
+    EXPECT_TRUE(oracle.bytes == ours.Bytes);
+  }
+  const ListResource list = ListResource::Parse(issue->ResourceAt(issue->ListOffset(2)).Bytes);
+  EXPECT_EQ(list.Entries.size(), 3u);
+  EXPECT_EQ(list.Entries[1].Value, 32000);
+  const StoredArticle article =
+      StoredArticle::Parse(issue->ResourceAt(issue->ArticleOffset(1)).Bytes);
+  ASSERT_EQ(article.Items.size(), 4u);
+  EXPECT_EQ(article.Items[0].Kind, ItemLink);
+  EXPECT_EQ(article.Items[0].Area, (Rect{80, 16, 80 + 8 * 14 - 1, 31}));
+  EXPECT_EQ(article.Items[2].Kind, ItemPicture);
+  EXPECT_EQ(article.Items[2].Area, (Rect{0, 32, 64, 72}));
+  EXPECT_EQ(article.Items[3].Kind, ItemPictureLink);
+  EXPECT_EQ(article.Items[3].Area, (Rect{8 * 17, 80, 8 * 17 + 96, 112}));
+  EXPECT_EQ(article.Header.LineCount, 8);
+}
+
+// Damaged files: the check reports problems and never reads outside the file; the other modes
+// end normally too.
+TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
+  const auto& data = Data();
+  const auto issue = IssueFile::Open(data);
+  const DataFileHeader& h = issue->Header();
+  // The end chunk of the exit animation: everything before it is needed.
+  const std::int64_t needed = static_cast<std::int64_t>(data.size()) - 16;
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 0; cut < data.size(); cut += 1 + cut / 2) cuts.push_back(cut);
+  for (std::int32_t offset :
+       {h.TitlePicture, h.ExitAnimation, h.InfoAnimation, h.CoverBlockOffset}) {
+    for (int d : {-1, 0, 1, 5, 17, 129}) cuts.push_back(static_cast<std::size_t>(offset + d));
+  }
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const auto problems = CheckIssueFile(std::span(data).first(std::min(cut, data.size())));
+    if (static_cast<std::int64_t>(cut) < needed) {
+      EXPECT_FALSE(problems.empty());
+    }
+  }
+
+  struct Damage {
+    const char* name;
+    std::size_t at;
+    std::int64_t value;
+    int bytes;
+  };
+  const std::size_t size = data.size();
+  const std::size_t article_table = static_cast<std::size_t>(h.ArticleTableStart());
+  const Damage damages[] = {
+      {"signature", 6, 'x', 1},
+      {"article count", 7, 0xFFFF, 2},
+      {"section count", 9, 0x7FFF, 2},
+      {"list count", 11, 9, 2},
+      {"cover block before the file", 13, -5, 4},
+      {"cover block past the end", 13, static_cast<std::int64_t>(size) - 3, 4},
+      {"information article", 17, 99, 4},
+      {"title picture past the end", 61, static_cast<std::int64_t>(size), 4},
+      {"background negative", 21, -1, 4},
+      {"list background at the header", 25, 0, 4},
+      {"exit animation at a picture", 29, h.TitlePicture, 4},
+      {"information animation past the end", 33, static_cast<std::int64_t>(size) - 100, 4},
+      {"cover entry picture at the tables", 41, 65, 4},
+      {"first section at the end", 65, static_cast<std::int64_t>(size) - 50, 4},
+      {"article at a picture", article_table, h.BackgroundPicture, 4},
+      {"article at the cover block", article_table + 4, h.CoverBlockOffset, 4},
+      {"section entry count", static_cast<std::size_t>(h.CoverBlockOffset) + 80, 60000, 2},
+      {"section entry kind", static_cast<std::size_t>(h.CoverBlockOffset) + 82, 9, 1},
+      {"section entry target", static_cast<std::size_t>(h.CoverBlockOffset) + 82 + 82, 77, 2},
+      {"exit animation frame size", static_cast<std::size_t>(h.ExitAnimation) + 128, 5, 4},
+      {"exit animation width", static_cast<std::size_t>(h.ExitAnimation) + 8, 1000, 2},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::vector<std::uint8_t> bad = data;
+    if (d.bytes == 1) bad[d.at] = static_cast<std::uint8_t>(d.value);
+    if (d.bytes == 2) PutU16(bad, d.at, static_cast<std::uint16_t>(d.value));
+    if (d.bytes == 4) PutI32(bad, d.at, static_cast<std::int32_t>(d.value));
+    EXPECT_FALSE(CheckIssueFile(bad).empty());
+  }
+
+  // Random damage all over the file: whatever it finds, the check ends.
+  std::vector<std::uint8_t> bad = data;
+  std::uint32_t seed = 11;
+  for (int round = 0; round < 16; ++round) {
+    for (int flip = 0; flip < 8; ++flip) {
+      seed = seed * 1103515245 + 12345;
+      bad[(seed >> 4) % bad.size()] ^= static_cast<std::uint8_t>(1 + (seed >> 20) % 255);
+    }
+    CheckIssueFile(bad);
+  }
+
+  // The tool itself on a few damaged files, in every mode.
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
+      {"empty", {}},
+      {"header only", std::vector<std::uint8_t>(data.begin(), data.begin() + 65)},
+      {"flipped", bad},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    WriteData(bytes);
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--check"},
+                                                 {},
+                                                 {"--tree"},
+                                                 {"--article", "1"},
+                                                 {"--list", "1"},
+                                                 {"--extract", "out-" + name}}) {
+      std::vector<std::string> args = {"zemrak6.dat"};
+      args.insert(args.end(), mode.begin(), mode.end());
+      const auto result = RunProcess(kDump, args, dir_.Path());
+      EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1)
+          << (mode.empty() ? "" : mode[0]) << ": " << result.exit_code << result.err;
+      if (mode == std::vector<std::string>{"--check"}) {
+        EXPECT_EQ(result.exit_code, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zemrak

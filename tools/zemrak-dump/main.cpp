@@ -1,0 +1,274 @@
+// zemrak-dump FILE [--tree | --article N | --list N | --check | --extract DIR]: shows what a data
+// file holds (a summary and the section tree by default), one article or list in the source
+// format, checks every structure, or writes the whole issue back out as zemrak-make sources.
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "animation/flic_format.h"
+#include "articles/article_format.h"
+#include "articles/list_resource.h"
+#include "issue_build/issue_check.h"
+#include "issue_build/issue_compiler.h"
+#include "issue_build/issue_extract.h"
+#include "issue_build/issue_file.h"
+#include "issue_build/issue_text.h"
+#include "issue_build/source_writer.h"
+#include "platform/program_exit.h"
+
+namespace fs = std::filesystem;
+using namespace zemrak;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: zemrak-dump FILE [--tree | --article N | --list N | --check | --extract DIR]\n";
+
+std::string Utf8(const std::string& cp866) { return IssueTextToUtf8(cp866); }
+
+PartNames NamesOf(const DataFileHeader& header) {
+  const auto name_of = [](const char* kind, std::uint16_t count) {
+    return [kind, count](std::uint16_t n) {
+      return n >= 1 && n <= count ? PartName(kind, n, count) : std::string();
+    };
+  };
+  return PartNames{name_of("article", header.ArticleCount), name_of("section", header.SectionCount),
+                   name_of("list", header.ListCount)};
+}
+
+// Every offset the file names, and its end: what lies between two of them is one stored part.
+std::vector<std::int64_t> KnownOffsets(const IssueFile& issue) {
+  const DataFileHeader& h = issue.Header();
+  std::vector<std::int64_t> offsets = {h.CoverBlockOffset,
+                                       h.BackgroundPicture,
+                                       h.ListBackground,
+                                       h.ExitAnimation,
+                                       h.InfoAnimation,
+                                       h.InfoPicture,
+                                       h.CoverPicture1,
+                                       h.CoverPicture2,
+                                       h.CoverPicture3,
+                                       h.CoverPicture4,
+                                       h.ArticleBackdrop,
+                                       h.TitlePicture,
+                                       static_cast<std::int64_t>(issue.Bytes().size())};
+  for (unsigned n = 1; n <= h.SectionCount; ++n) offsets.push_back(issue.SectionOffset(n));
+  for (unsigned n = 1; n <= h.ListCount; ++n) offsets.push_back(issue.ListOffset(n));
+  for (unsigned n = 1; n <= h.ArticleCount; ++n) offsets.push_back(issue.ArticleOffset(n));
+  std::sort(offsets.begin(), offsets.end());
+  return offsets;
+}
+
+std::string Stored(const IssueFile& issue, std::int64_t offset) {
+  static std::vector<std::int64_t> offsets;
+  if (offsets.empty()) offsets = KnownOffsets(issue);
+  const auto next = std::upper_bound(offsets.begin(), offsets.end(), offset);
+  if (offset < 0 || next == offsets.end()) return "";
+  return ", " + std::to_string(*next - offset) + " bytes stored";
+}
+
+void PrintPicture(const IssueFile& issue, const char* what, std::int32_t offset) {
+  std::cout << "  " << what << " at " << offset << Stored(issue, offset) << ": ";
+  const DecodedResource resource = issue.ResourceAt(offset);
+  const auto picture = resource.Ok() ? IndexedPictureRecord::Parse(resource.Bytes) : std::nullopt;
+  if (!picture) {
+    std::cout << "unreadable\n";
+    return;
+  }
+  std::cout << picture->Width << " x " << picture->Height << ", " << resource.Bytes.size()
+            << " bytes decompressed\n";
+}
+
+void PrintAnimation(const IssueFile& issue, const char* what, std::int32_t offset,
+                    std::int32_t end) {
+  const FlicDecodeResult result =
+      DecodeFlicAnimation(issue.Bytes(), offset, end, kAnimationMaxFrames);
+  std::cout << "  " << what << " at " << offset << Stored(issue, offset) << ": "
+            << result.Header.Width << " x " << result.Header.Height << ", " << result.Frames.size()
+            << " frames" << (result.Problems.empty() ? "" : " (damaged)") << "\n";
+}
+
+void Summary(const IssueFile& issue) {
+  const DataFileHeader& h = issue.Header();
+  std::cout << "size " << issue.Bytes().size() << " bytes, signature "
+            << (h.SignatureValid() ? "valid" : "INVALID") << "\n";
+  std::cout << "articles " << h.ArticleCount << ", sections " << h.SectionCount << ", lists "
+            << h.ListCount << "\n";
+  std::cout << "cover block at " << h.CoverBlockOffset << ", information article "
+            << h.InfoArticleNumber() << "\n";
+  std::cout << "pictures:\n";
+  PrintPicture(issue, "title", h.TitlePicture);
+  PrintPicture(issue, "cover", h.BackgroundPicture);
+  PrintPicture(issue, "list background", h.ListBackground);
+  PrintPicture(issue, "information panel", h.InfoPicture);
+  PrintPicture(issue, "article backdrop", h.ArticleBackdrop);
+  for (int k = 0; k < 4; ++k) {
+    const std::string what = "cover entry " + std::to_string(k + 1);
+    PrintPicture(issue, what.c_str(), h.CoverPicture(k));
+  }
+  std::cout << "animations:\n";
+  PrintAnimation(issue, "exit", h.ExitAnimation, kExitAnimationEndOffset);
+  PrintAnimation(issue, "information", h.InfoAnimation, kInfoAnimationEndOffset);
+  std::cout << "lists:\n";
+  for (unsigned n = 1; n <= h.ListCount; ++n) {
+    const DecodedResource r = issue.ResourceAt(issue.ListOffset(n));
+    std::cout << "  " << n << " at " << issue.ListOffset(n) << Stored(issue, issue.ListOffset(n))
+              << ": ";
+    try {
+      const ListResource list = ListResource::Parse(r.Bytes);
+      std::cout << '"' << Utf8(list.Title) << "\", " << list.Entries.size() << " entries\n";
+    } catch (const ProgramExit&) {
+      std::cout << "unreadable\n";
+    }
+  }
+  std::cout << "articles:\n";
+  for (unsigned n = 1; n <= h.ArticleCount; ++n) {
+    const DecodedResource r = issue.ResourceAt(issue.ArticleOffset(n));
+    std::cout << "  " << n << " at " << issue.ArticleOffset(n)
+              << Stored(issue, issue.ArticleOffset(n)) << ": ";
+    try {
+      const StoredArticle article = StoredArticle::Parse(r.Bytes);
+      std::cout << '"' << Utf8(article.Header.Title) << "\", " << article.Header.LineCount
+                << " lines, " << article.Items.size() << " items, " << r.Bytes.size()
+                << " bytes decompressed\n";
+    } catch (const ProgramExit&) {
+      std::cout << "unreadable\n";
+    }
+  }
+}
+
+void TreeOf(const IssueFile& issue, std::int64_t offset, int depth, std::set<std::int64_t>& open) {
+  SectionBlock block;
+  try {
+    block = issue.SectionAt(offset);
+  } catch (const ProgramExit&) {
+    std::cout << std::string(2 * depth, ' ') << "(unreadable section block)\n";
+    return;
+  }
+  open.insert(offset);
+  const DataFileHeader& h = issue.Header();
+  for (const SectionItem& item : block.Items) {
+    std::cout << std::string(2 * depth, ' ');
+    switch (item.Kind) {
+      case 0:
+        std::cout << "= " << Utf8(item.Title) << "\n";
+        break;
+      case 1:
+        std::cout << "article " << item.Target << ": " << Utf8(item.Title) << "\n";
+        break;
+      case 3:
+        std::cout << "list " << item.Target << ": " << Utf8(item.Title) << "\n";
+        break;
+      case 2: {
+        std::cout << "section " << item.Target << ": " << Utf8(item.Title);
+        if (item.Target < 1 || item.Target > h.SectionCount) {
+          std::cout << " (no such section)\n";
+        } else if (open.contains(issue.SectionOffset(item.Target))) {
+          std::cout << " (already open above)\n";
+        } else {
+          std::cout << "\n";
+          TreeOf(issue, issue.SectionOffset(item.Target), depth + 1, open);
+        }
+        break;
+      }
+      default:
+        std::cout << "kind " << int{item.Kind} << ": " << Utf8(item.Title) << "\n";
+    }
+  }
+  open.erase(offset);
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].starts_with("-")) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const fs::path path = args[0];
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "zemrak-dump: cannot open " << path.string() << "\n";
+    return 1;
+  }
+  const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  const std::string mode = args.size() > 1 ? args[1] : "";
+  if (mode == "--check") {
+    const auto problems = CheckIssueFile(file);
+    for (const IssueProblem& p : problems)
+      std::cout << "offset " << p.Offset << ": " << p.Message << "\n";
+    if (problems.empty()) std::cout << "no problems found\n";
+    return problems.empty() ? 0 : 1;
+  }
+  const auto issue = IssueFile::Open(file);
+  if (!issue) {
+    std::cerr << "zemrak-dump: " << path.string() << " is too short for a data file\n";
+    return 1;
+  }
+  const PartNames names = NamesOf(issue->Header());
+  if (mode.empty() || mode == "--tree") {
+    if (mode.empty()) Summary(*issue);
+    std::cout << "cover:\n";
+    std::set<std::int64_t> open;
+    TreeOf(*issue, issue->Header().CoverBlockOffset, 1, open);
+    return 0;
+  }
+  if ((mode == "--article" || mode == "--list") && args.size() == 3) {
+    const long n = std::strtol(args[2].c_str(), nullptr, 10);
+    const std::uint16_t count =
+        mode == "--article" ? issue->Header().ArticleCount : issue->Header().ListCount;
+    if (n < 1 || n > count) {
+      std::cerr << "zemrak-dump: no " << mode.substr(2) << " " << args[2] << "\n";
+      return 1;
+    }
+    const auto number = static_cast<std::uint16_t>(n);
+    const DecodedResource r = issue->ResourceAt(mode == "--article" ? issue->ArticleOffset(number)
+                                                                    : issue->ListOffset(number));
+    std::vector<std::string> warnings;
+    try {
+      if (mode == "--article") {
+        const std::string name = names.Article(number);
+        std::cout << ArticleSource(
+            StoredArticle::Parse(r.Bytes), names,
+            [&](std::size_t i) {
+              return "pictures/" + name + "-" + std::to_string(i + 1) + ".png";
+            },
+            warnings);
+      } else {
+        std::cout << ListSource(ListResource::Parse(r.Bytes), warnings);
+      }
+    } catch (const ProgramExit&) {
+      std::cerr << "zemrak-dump: the " << mode.substr(2) << " runs past the end of its data\n";
+      return 1;
+    }
+    for (const auto& w : warnings) std::cerr << "zemrak-dump: note: " << w << "\n";
+    return r.Ok() ? 0 : 1;
+  }
+  if (mode == "--extract" && args.size() == 3) {
+    std::optional<std::vector<std::uint8_t>> music;
+    const fs::path module = path.parent_path() / kMusicFileName;
+    if (std::ifstream m(module, std::ios::binary); m) {
+      music = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(m), {});
+    }
+    const auto warnings = ExtractIssue(file, music, args[2]);
+    for (const auto& w : warnings) std::cerr << "zemrak-dump: note: " << w << "\n";
+    return 0;
+  }
+  std::cerr << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    std::cerr << "zemrak-dump: " << e.what() << "\n";
+    return 1;
+  }
+}
