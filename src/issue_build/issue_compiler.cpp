@@ -162,7 +162,7 @@ class Compiler {
   StoredArticle CompileArticle(const std::string& name, bool info);
   // An item given in the header with its page position: "item: link X1 Y1 X2 Y2 NAME text",
   // "item: picture X Y PATH", "item: picture-link X Y PATH NAME".
-  void HeaderItem(const std::string& spec, bool info, const std::string& file, int line,
+  void HeaderItem(const std::string& item_text, bool info, const std::string& file, int line,
                   StoredArticle& article);
   void CompileLine(const std::string& line, int page_line, int source_line, bool info,
                    const std::string& file, StoredArticle& article, std::string& stored);
@@ -605,9 +605,9 @@ StoredArticle Compiler::CompileArticle(const std::string& name, bool info) {
   return article;
 }
 
-void Compiler::HeaderItem(const std::string& spec, bool info, const std::string& file, int line,
+void Compiler::HeaderItem(const std::string& item_text, bool info, const std::string& file, int line,
                           StoredArticle& article) {
-  std::istringstream in(spec);
+  std::istringstream in(item_text);
   std::string kind;
   in >> kind;
   const auto coordinate = [&]() {
