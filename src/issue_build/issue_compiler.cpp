@@ -605,8 +605,8 @@ StoredArticle Compiler::CompileArticle(const std::string& name, bool info) {
   return article;
 }
 
-void Compiler::HeaderItem(const std::string& item_text, bool info, const std::string& file, int line,
-                          StoredArticle& article) {
+void Compiler::HeaderItem(const std::string& item_text, bool info, const std::string& file,
+                          int line, StoredArticle& article) {
   std::istringstream in(item_text);
   std::string kind;
   in >> kind;
