@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -73,6 +74,30 @@ class MouseDriver {
   Machine::MouseHandler handler_;
   std::vector<Event> events_;
   bool delivering_ = false;
+};
+
+// A machine whose mouse is a MouseDriver: the driver calls the program makes go straight to it.
+// The machines decide for themselves whether a mouse is there (MouseReset) and feed the driver.
+// Setting the position moves the driver's position only: the desktop's own pointer is not moved,
+// and the cursor goes to it with its next movement.
+class MouseDriverMachine : public Machine {
+ public:
+  void MouseSetPosition(std::int16_t x, std::int16_t y) override { mouse_.SetPosition(x, y); }
+  void MouseSetHorizontalRange(std::int16_t min, std::int16_t max) override {
+    mouse_.SetHorizontalRange(min, max);
+  }
+  void MouseSetVerticalRange(std::int16_t min, std::int16_t max) override {
+    mouse_.SetVerticalRange(min, max);
+  }
+  void MouseSetMickeyRatio(std::int16_t horizontal, std::int16_t vertical) override {
+    mouse_.SetMickeyRatio(horizontal, vertical);
+  }
+  void MouseSetHandler(std::uint16_t event_mask, MouseHandler handler) override {
+    mouse_.SetHandler(event_mask, std::move(handler));
+  }
+
+ protected:
+  MouseDriver mouse_;
 };
 
 }  // namespace zemrak

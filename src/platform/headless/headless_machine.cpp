@@ -76,24 +76,6 @@ bool HeadlessMachine::MouseReset() {
   return true;
 }
 
-void HeadlessMachine::MouseSetPosition(std::int16_t x, std::int16_t y) { mouse_.SetPosition(x, y); }
-
-void HeadlessMachine::MouseSetHorizontalRange(std::int16_t min, std::int16_t max) {
-  mouse_.SetHorizontalRange(min, max);
-}
-
-void HeadlessMachine::MouseSetVerticalRange(std::int16_t min, std::int16_t max) {
-  mouse_.SetVerticalRange(min, max);
-}
-
-void HeadlessMachine::MouseSetMickeyRatio(std::int16_t horizontal, std::int16_t vertical) {
-  mouse_.SetMickeyRatio(horizontal, vertical);
-}
-
-void HeadlessMachine::MouseSetHandler(std::uint16_t event_mask, MouseHandler handler) {
-  mouse_.SetHandler(event_mask, std::move(handler));
-}
-
 std::uint32_t HeadlessMachine::BiosTicks() {
   Poll();
   return static_cast<std::uint32_t>(TicksAt(now_us_));

@@ -15,7 +15,7 @@
 
 namespace zemrak {
 
-class HeadlessMachine final : public Machine {
+class HeadlessMachine final : public MouseDriverMachine {
  public:
   // Poll points allowed before StepBudgetExceeded is thrown, unless SetStepBudget says otherwise.
   static constexpr std::uint64_t kDefaultStepBudget = 2'000'000;
@@ -74,11 +74,6 @@ class HeadlessMachine final : public Machine {
   }
   std::uint16_t ReadKeyWord() override;
   bool MouseReset() override;
-  void MouseSetPosition(std::int16_t x, std::int16_t y) override;
-  void MouseSetHorizontalRange(std::int16_t min, std::int16_t max) override;
-  void MouseSetVerticalRange(std::int16_t min, std::int16_t max) override;
-  void MouseSetMickeyRatio(std::int16_t horizontal, std::int16_t vertical) override;
-  void MouseSetHandler(std::uint16_t event_mask, MouseHandler handler) override;
   std::uint32_t BiosTicks() override;
   std::uint32_t TimerClock() override;
   void Delay(std::uint32_t ms) override;
@@ -109,7 +104,6 @@ class HeadlessMachine final : public Machine {
   std::uint64_t change_count_ = 0;
 
   BiosKeyBuffer keys_;
-  MouseDriver mouse_;
   bool mouse_present_ = true;
 
   std::multimap<std::uint64_t, Input> script_;  // by time in microseconds; equal times in order

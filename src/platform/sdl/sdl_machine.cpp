@@ -152,25 +152,6 @@ bool SdlMachine::MouseReset() {
   return true;
 }
 
-// The desktop pointer is not moved: the next movement of it places the cursor where it is.
-void SdlMachine::MouseSetPosition(std::int16_t x, std::int16_t y) { mouse_.SetPosition(x, y); }
-
-void SdlMachine::MouseSetHorizontalRange(std::int16_t min, std::int16_t max) {
-  mouse_.SetHorizontalRange(min, max);
-}
-
-void SdlMachine::MouseSetVerticalRange(std::int16_t min, std::int16_t max) {
-  mouse_.SetVerticalRange(min, max);
-}
-
-void SdlMachine::MouseSetMickeyRatio(std::int16_t horizontal, std::int16_t vertical) {
-  mouse_.SetMickeyRatio(horizontal, vertical);
-}
-
-void SdlMachine::MouseSetHandler(std::uint16_t event_mask, MouseHandler handler) {
-  mouse_.SetHandler(event_mask, std::move(handler));
-}
-
 std::uint64_t SdlMachine::ElapsedUs() const {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());

@@ -24,7 +24,7 @@ union SDL_Event;
 
 namespace zemrak {
 
-class SdlMachine final : public Machine {
+class SdlMachine final : public MouseDriverMachine {
  public:
   SdlMachine();
   ~SdlMachine() override;
@@ -40,11 +40,6 @@ class SdlMachine final : public Machine {
   }
   std::uint16_t ReadKeyWord() override;
   bool MouseReset() override;
-  void MouseSetPosition(std::int16_t x, std::int16_t y) override;
-  void MouseSetHorizontalRange(std::int16_t min, std::int16_t max) override;
-  void MouseSetVerticalRange(std::int16_t min, std::int16_t max) override;
-  void MouseSetMickeyRatio(std::int16_t horizontal, std::int16_t vertical) override;
-  void MouseSetHandler(std::uint16_t event_mask, MouseHandler handler) override;
   std::uint32_t BiosTicks() override;
   std::uint32_t TimerClock() override;
   void Delay(std::uint32_t ms) override;
@@ -101,7 +96,6 @@ class SdlMachine final : public Machine {
 
   BiosKeyBuffer keys_;
   KeyboardInput keyboard_{keys_};
-  MouseDriver mouse_;
 
   Clock::time_point start_;
   std::uint32_t start_ticks_ = 0;  // BIOS ticks since midnight when the machine was made
