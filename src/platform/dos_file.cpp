@@ -16,11 +16,14 @@ FileOpenMode g_open_mode = FileOpenMode::ReadWrite;
 
 RunTimeError OpenErrorFromErrno(int error) {
   switch (error) {
-    case ENOENT: return RunTimeError::FileNotFound;
+    case ENOENT:
+      return RunTimeError::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return RunTimeError::PathNotFound;
-    default: return RunTimeError::AccessDenied;
+    case ELOOP:
+      return RunTimeError::PathNotFound;
+    default:
+      return RunTimeError::AccessDenied;
   }
 }
 

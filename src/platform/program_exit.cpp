@@ -17,13 +17,20 @@ ProgramExit ProgramExit::RunTime(RunTimeError error, const std::string& file_nam
 
 const char* RunTimeErrorMeaning(RunTimeError error) {
   switch (error) {
-    case RunTimeError::FileNotFound: return "file not found";
-    case RunTimeError::PathNotFound: return "path not found";
-    case RunTimeError::AccessDenied: return "file access denied";
-    case RunTimeError::DiskReadError: return "disk read error";
-    case RunTimeError::DiskWriteError: return "disk write error";
-    case RunTimeError::FileNotOpen: return "file not open";
-    case RunTimeError::HeapOverflow: return "heap overflow";
+    case RunTimeError::FileNotFound:
+      return "file not found";
+    case RunTimeError::PathNotFound:
+      return "path not found";
+    case RunTimeError::AccessDenied:
+      return "file access denied";
+    case RunTimeError::DiskReadError:
+      return "disk read error";
+    case RunTimeError::DiskWriteError:
+      return "disk write error";
+    case RunTimeError::FileNotOpen:
+      return "file not open";
+    case RunTimeError::HeapOverflow:
+      return "heap overflow";
   }
   return "unknown error";
 }

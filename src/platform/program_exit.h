@@ -1,6 +1,7 @@
 // The one way the program ends early: a foreseen failure with its console line, or a run-time
 // error with its report. Thrown where the failure is met, caught in main after the window and the
-// sound have been taken down, so the line is written in text mode and the code becomes the exit code.
+// sound have been taken down, so the line is written in text mode and the code becomes the exit
+// code.
 #pragma once
 
 #include <exception>

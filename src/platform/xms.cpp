@@ -82,9 +82,8 @@ void XmsMove(const XmsMoveRecord& move) {
   }
   const std::uint8_t* source = nullptr;
   std::uint8_t* dest = nullptr;
-  std::uint8_t error = Resolve(move.SourceHandle, move.SourceOffset, move.SourceMemory,
-                               move.Length, kXmsInvalidSourceHandle, kXmsInvalidSourceOffset,
-                               source);
+  std::uint8_t error = Resolve(move.SourceHandle, move.SourceOffset, move.SourceMemory, move.Length,
+                               kXmsInvalidSourceHandle, kXmsInvalidSourceOffset, source);
   if (error == 0) {
     error = Resolve(move.DestHandle, move.DestOffset, move.DestMemory, move.Length,
                     kXmsInvalidDestHandle, kXmsInvalidDestOffset, dest);

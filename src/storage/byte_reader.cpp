@@ -23,10 +23,9 @@ std::uint16_t ByteReader::U16(std::size_t offset) const {
 
 std::int32_t ByteReader::I32(std::size_t offset) const {
   Require(offset, 4);
-  const std::uint32_t value = std::uint32_t{bytes_[offset]} |
-                              (std::uint32_t{bytes_[offset + 1]} << 8) |
-                              (std::uint32_t{bytes_[offset + 2]} << 16) |
-                              (std::uint32_t{bytes_[offset + 3]} << 24);
+  const std::uint32_t value =
+      std::uint32_t{bytes_[offset]} | (std::uint32_t{bytes_[offset + 1]} << 8) |
+      (std::uint32_t{bytes_[offset + 2]} << 16) | (std::uint32_t{bytes_[offset + 3]} << 24);
   return static_cast<std::int32_t>(value);
 }
 
@@ -49,14 +48,17 @@ void ByteWriter::U16(std::uint16_t value) {
 
 void ByteWriter::I32(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<std::uint8_t>(bits >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out_.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
 void ByteWriter::Bytes(std::span<const std::uint8_t> bytes) {
   out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
-void ByteWriter::Fill(std::size_t count, std::uint8_t value) { out_.insert(out_.end(), count, value); }
+void ByteWriter::Fill(std::size_t count, std::uint8_t value) {
+  out_.insert(out_.end(), count, value);
+}
 
 void ByteWriter::StoredString(std::string_view text, std::size_t field_bytes) {
   if (field_bytes == 0 || text.size() > std::min<std::size_t>(field_bytes - 1, 255)) {

@@ -63,10 +63,10 @@ std::array<std::uint8_t, DataFileHeader::kBytes> DataFileHeader::Serialize() con
   out.U16(ArticleCount);
   out.U16(SectionCount);
   out.U16(ListCount);
-  for (std::int32_t field : {CoverBlockOffset, InfoArticle, BackgroundPicture, ListBackground,
-                             ExitAnimation, InfoAnimation, InfoPicture, CoverPicture1,
-                             CoverPicture2, CoverPicture3, CoverPicture4, ArticleBackdrop,
-                             TitlePicture}) {
+  for (std::int32_t field :
+       {CoverBlockOffset, InfoArticle, BackgroundPicture, ListBackground, ExitAnimation,
+        InfoAnimation, InfoPicture, CoverPicture1, CoverPicture2, CoverPicture3, CoverPicture4,
+        ArticleBackdrop, TitlePicture}) {
     out.I32(field);
   }
   std::array<std::uint8_t, kBytes> result{};
@@ -78,11 +78,16 @@ bool DataFileHeader::SignatureValid() const { return Signature == kDataFileSigna
 
 std::int32_t DataFileHeader::CoverPicture(int entry) const {
   switch (entry) {
-    case 0: return CoverPicture1;
-    case 1: return CoverPicture2;
-    case 2: return CoverPicture3;
-    case 3: return CoverPicture4;
-    default: return kNoOffset;
+    case 0:
+      return CoverPicture1;
+    case 1:
+      return CoverPicture2;
+    case 2:
+      return CoverPicture3;
+    case 3:
+      return CoverPicture4;
+    default:
+      return kNoOffset;
   }
 }
 

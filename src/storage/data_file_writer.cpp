@@ -52,8 +52,8 @@ std::uint16_t DataFileWriter::AddArticle(std::span<const std::uint8_t> compresse
 
 std::int64_t DataFileWriter::OffsetOf(Piece piece) const {
   const std::int64_t data_start =
-      DataFileHeader::kBytes + 4 * static_cast<std::int64_t>(sections_.size() + lists_.size() +
-                                                             articles_.size());
+      DataFileHeader::kBytes +
+      4 * static_cast<std::int64_t>(sections_.size() + lists_.size() + articles_.size());
   return data_start + piece.relative;
 }
 

@@ -96,7 +96,8 @@ TEST_F(ViewTest, NestedModalViewStartsWithAZeroRecord) {
   ASSERT_EQ(inner->seen.size(), 2u);
   EXPECT_FALSE(HasKind(inner->seen[0], EvMouse));  // the outer record's standing mouse kind
   EXPECT_EQ(inner->seen[0].Pressed, 0);
-  EXPECT_EQ(log, (std::vector<std::string>{"draw outer", "draw inner", "done inner", "done outer"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"draw outer", "draw inner", "done inner", "done outer"}));
 }
 
 TEST_F(ViewTest, GroupDispatchesCurrentFirstAndTabMovesIt) {
@@ -154,7 +155,8 @@ TEST_F(ViewTest, ClosingTheWindowEndsEveryOpenLoop) {
     }
   });
   EXPECT_EQ(outer.Execute(), CmClose);
-  EXPECT_EQ(log, (std::vector<std::string>{"draw outer", "draw inner", "done inner", "done outer"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"draw outer", "draw inner", "done inner", "done outer"}));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(Banner, HasTheShapeOfTheTitleBlock) {
     EXPECT_EQ(lines[i].find_first_not_of(" \xB0\xB1\xB2\xFE"), std::string::npos);
     EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos);
   }
-  for (std::size_t i = 4; i <= 12; ++i) EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos);
+  for (std::size_t i = 4; i <= 12; ++i)
+    EXPECT_NE(lines[i].find_first_not_of(' '), std::string::npos);
 }
 
 TEST(Banner, CreditLinesKeepTheirLayout) {

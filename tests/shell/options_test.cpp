@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/options.h"
+
+#include <gtest/gtest.h>
 
 namespace zemrak {
 namespace {

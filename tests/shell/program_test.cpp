@@ -60,9 +60,9 @@ TEST(ReaderProgram, ReportsAMissingOrEmptyDataFile) {
 TEST(ReaderProgram, WithoutADisplayReportsTheScreenFailure) {
   TempDir dir;
   dir.Write(kDataFileName, DataFileWriter().Build());
-  const ProcessResult r = RunProcess(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(), "",
-                                     {"LC_ALL=C", "DISPLAY=", "WAYLAND_DISPLAY=",
-                                      "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER="});
+  const ProcessResult r = RunProcess(
+      ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(), "",
+      {"LC_ALL=C", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER="});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Не могу переключиться в режим VESA 640x480xHiColor\n");
 }

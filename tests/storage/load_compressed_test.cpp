@@ -13,7 +13,8 @@ using test_support::TempDir;
 
 std::vector<std::uint8_t> Sample(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 13) % 251);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 13) % 251);
   return bytes;
 }
 
@@ -113,8 +114,8 @@ TEST_F(LoadCompressedTest, DamagedStreamsStopSafely) {
     stream.Seek(0);
     stream.LoadCompressed("cut.bin", 0);
     EXPECT_LE(stream.Size, 20000);
-    EXPECT_EQ(Peek(0, stream.Size), std::vector<std::uint8_t>(resource.begin(),
-                                                              resource.begin() + stream.Size));
+    EXPECT_EQ(Peek(0, stream.Size),
+              std::vector<std::uint8_t>(resource.begin(), resource.begin() + stream.Size));
   }
   // Output that runs past the block is refused block by block while the position advances.
   const std::int32_t offset = WriteResource(resource);

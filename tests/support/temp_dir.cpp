@@ -23,7 +23,8 @@ TempDir::~TempDir() {
 
 void TempDir::Write(const std::string& name, std::span<const std::uint8_t> bytes) const {
   std::ofstream out(path_ / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void TempDir::Write(const std::string& name, std::string_view bytes) const {
