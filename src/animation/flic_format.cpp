@@ -59,14 +59,49 @@ FlicSubChunkHeader FlicSubChunkHeader::Parse(std::span<const std::uint8_t, kByte
 
 namespace {
 
+// The pixels written since the frame buffer was last all 0, so that clearing it costs no more
+// than those writes did; past 64,000 of them it is simply the whole buffer.
+class DirtyPixels {
+ public:
+  void Add(std::size_t from, std::size_t to) {
+    if (whole_) return;
+    if (to - from > kFlicMaxPixels - positions_.size()) {
+      whole_ = true;
+      positions_.clear();
+      return;
+    }
+    for (std::size_t pos = from; pos < to; ++pos) {
+      positions_.push_back(static_cast<std::uint32_t>(pos));
+    }
+  }
+  void Clear(std::span<std::uint8_t> pixels) {
+    if (whole_) {
+      std::fill(pixels.begin(), pixels.end(), 0);
+    } else {
+      for (std::uint32_t pos : positions_) pixels[pos] = 0;
+    }
+    whole_ = false;
+    positions_.clear();
+  }
+
+ private:
+  std::vector<std::uint32_t> positions_;
+  bool whole_ = false;
+};
+
 // Reads a sub-chunk's data and writes into the 64,000-byte frame buffer, both bounds-checked;
 // the first fault ends the chunk with a message.
 class ChunkDecoder {
  public:
   ChunkDecoder(std::span<const std::uint8_t> data, std::span<std::uint8_t> pixels,
-               std::array<std::uint8_t, kPaletteBytes>& palette, std::size_t width,
-               std::size_t height)
-      : data_(data), pixels_(pixels), palette_(palette), width_(width), height_(height) {}
+               DirtyPixels& dirty, std::array<std::uint8_t, kPaletteBytes>& palette,
+               std::size_t width, std::size_t height)
+      : data_(data),
+        pixels_(pixels),
+        dirty_(dirty),
+        palette_(palette),
+        width_(width),
+        height_(height) {}
 
   // Empty when the chunk decoded; otherwise what went wrong.
   std::string Decode(std::uint16_t type) {
@@ -80,13 +115,16 @@ class ChunkDecoder {
       case FlicDeltaFli:
         return DeltaFli();
       case FlicBlack:
-        std::fill(pixels_.begin(), pixels_.end(), 0);
+        // Only what was written since the buffer was last black: a chunk of six bytes would
+        // otherwise cost 64,000 writes, and a damaged frame can hold any number of them.
+        dirty_.Clear(pixels_);
         return {};
       case FlicByteRun:
         return ByteRun();
       case FlicCopy: {
         const std::size_t n = std::min(data_.size(), pixels_.size());
         std::copy_n(data_.begin(), n, pixels_.begin());
+        dirty_.Add(0, n);
         if (n < pixels_.size()) return "FLI_COPY chunk holds fewer than 64000 bytes";
         return {};
       }
@@ -110,6 +148,7 @@ class ChunkDecoder {
   bool Put(std::size_t pos, std::uint8_t value) {
     if (pos >= pixels_.size()) return false;
     pixels_[pos] = value;
+    dirty_.Add(pos, pos + 1);
     return true;
   }
 
@@ -216,6 +255,7 @@ class ChunkDecoder {
   std::span<const std::uint8_t> data_;
   std::size_t at_ = 0;
   std::span<std::uint8_t> pixels_;
+  DirtyPixels& dirty_;
   std::array<std::uint8_t, kPaletteBytes>& palette_;
   std::size_t width_;
   std::size_t height_;
@@ -243,6 +283,7 @@ FlicDecodeResult DecodeFlicAnimation(std::span<const std::uint8_t> file, std::in
     return result;
   }
   std::vector<std::uint8_t> pixels(kFlicMaxPixels, 0);
+  DirtyPixels dirty;
   std::array<std::uint8_t, kPaletteBytes> palette{};
   std::int64_t p = offset + static_cast<std::int64_t>(FlicHeader::kBytes);
   for (;;) {
@@ -296,7 +337,7 @@ FlicDecodeResult DecodeFlicAnimation(std::span<const std::uint8_t> file, std::in
       }
       ChunkDecoder decoder(file.subspan(static_cast<std::size_t>(q) + FlicSubChunkHeader::kBytes,
                                         sub.Size - FlicSubChunkHeader::kBytes),
-                           pixels, palette, width, height);
+                           pixels, dirty, palette, width, height);
       if (std::string error = decoder.Decode(sub.Type); !error.empty()) {
         problem(q, error);
         return result;

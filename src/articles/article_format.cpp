@@ -1,5 +1,6 @@
 #include "articles/article_format.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "storage/byte_reader.h"
@@ -68,12 +69,28 @@ StoredArticle StoredArticle::Parse(std::span<const std::uint8_t> bytes) {
   }
   const auto text = in.Bytes(offset, article.Header.TextLength);
   article.Text.assign(text.begin(), text.end());
+  // Items may share a picture, and a damaged article may hold thousands of items that all name
+  // one large picture: the copies stop at what a sound article can hold (or at the article's own
+  // size, when that is larger), and the pictures beyond are left out.
+  const std::size_t picture_budget_bytes =
+      std::max(bytes.size(), kMaxArticleItems * (IndexedPictureRecord::kHeaderBytes +
+                                                 kMaxArticlePicturePixels + kPaletteBytes));
+  std::size_t picture_bytes = 0;
   for (const ArticleItem& item : article.Items) {
     std::optional<IndexedPictureRecord> picture;
     if (item.HasPicture() && item.PictureOffset >= 0 &&
         static_cast<std::size_t>(item.PictureOffset) <= bytes.size()) {
-      picture =
-          IndexedPictureRecord::Parse(bytes.subspan(static_cast<std::size_t>(item.PictureOffset)));
+      const auto stored = bytes.subspan(static_cast<std::size_t>(item.PictureOffset));
+      const ByteReader picture_in(stored);
+      const std::size_t record_bytes =
+          picture_in.Has(0, IndexedPictureRecord::kHeaderBytes)
+              ? IndexedPictureRecord::kHeaderBytes +
+                    std::size_t{picture_in.U16(0)} * picture_in.U16(2) + kPaletteBytes
+              : 0;
+      if (record_bytes <= picture_budget_bytes - picture_bytes) {
+        picture = IndexedPictureRecord::Parse(stored);
+        if (picture) picture_bytes += picture->Bytes();
+      }
     }
     article.Pictures.push_back(std::move(picture));
   }

@@ -65,7 +65,8 @@ struct StoredArticle {
   std::vector<std::optional<IndexedPictureRecord>> Pictures;
 
   // Parses header, items and text; a structure that runs past `bytes` is a damaged data file
-  // (ProgramExit). Pictures that cannot be read are left out, not fatal.
+  // (ProgramExit). Pictures that cannot be read are left out, not fatal, and so are those that
+  // would take the pictures' copies past the larger of 100 full-sized pictures and the article.
   static StoredArticle Parse(std::span<const std::uint8_t> bytes);
 
   // Writes the article: TextLength and ItemCount come from Text and Items, and every item with a

@@ -28,6 +28,12 @@ const char* StatusText(ExplodeStatus status) {
   return "?";
 }
 
+// A damaged file can hold any number of problems (a table of 65,535 entries that all name one
+// block of 65,535 bad entries): the check reports this many and then stops, so that its time and
+// memory stay bounded.
+constexpr std::size_t kMaxReportedProblems = 1000;
+struct CheckStopped {};
+
 class Checker {
  public:
   explicit Checker(const IssueFile& issue) : issue_(issue), header_(issue.Header()) {}
@@ -38,6 +44,15 @@ class Checker {
  private:
   void Problem(std::int64_t offset, std::string message) {
     problems_.push_back({offset, std::move(message)});
+    if (problems_.size() == kMaxReportedProblems) {
+      problems_.push_back({offset, "more problems follow; the check stops here"});
+      throw CheckStopped{};
+    }
+  }
+  // True the first time a structure at this offset (of this kind) comes up: table entries that
+  // share a structure have it checked once.
+  bool FirstVisit(std::set<std::int64_t>& visited, std::int64_t offset) {
+    return visited.insert(offset).second;
   }
   // Runs one structure's check; a read past its data is reported instead of ending the check.
   template <typename F>
@@ -83,9 +98,11 @@ class Checker {
   const IssueFile& issue_;
   const DataFileHeader& header_;
   std::vector<IssueProblem> problems_;
+  std::set<std::int64_t> sections_checked_, lists_checked_, articles_checked_[2];
 };
 
 void Checker::CheckSection(std::int64_t offset, const std::string& what) {
+  if (!FirstVisit(sections_checked_, offset)) return;
   Guarded(offset, what, [&] {
     const SectionBlock block = issue_.SectionAt(offset);
     if (block.Items.size() > kMaxSectionEntries) {
@@ -151,6 +168,7 @@ void Checker::CheckPicture(std::int64_t offset, const std::string& what, bool fu
 void Checker::CheckList(std::uint16_t n) {
   const std::int64_t offset = issue_.ListOffset(n);
   const std::string what = "list " + std::to_string(n);
+  if (!FirstVisit(lists_checked_, offset)) return;
   DecodedResource resource;
   if (!ResourceOk(offset, what, resource)) return;
   Guarded(offset, what, [&] {
@@ -177,9 +195,10 @@ void Checker::CheckList(std::uint16_t n) {
 void Checker::CheckArticle(std::uint16_t n) {
   const std::int64_t offset = issue_.ArticleOffset(n);
   const std::string what = "article " + std::to_string(n);
+  const bool info = n == header_.InfoArticleNumber();
+  if (!FirstVisit(articles_checked_[info ? 1 : 0], offset)) return;
   DecodedResource resource;
   if (!ResourceOk(offset, what, resource)) return;
-  const bool info = n == header_.InfoArticleNumber();
   const int view_width = info ? 240 : 640;
   Guarded(offset, what, [&] {
     const StoredArticle article = StoredArticle::Parse(resource.Bytes);
@@ -228,7 +247,7 @@ void Checker::CheckArticle(std::uint16_t n) {
       const auto& picture = article.Pictures[i];
       if (!picture) {
         Problem(offset, entry + ": picture at " + std::to_string(item.PictureOffset) +
-                            " lies outside the article's data");
+                            " cannot be read from the article's data");
       } else if (picture->Width != width || picture->Height != height) {
         Problem(offset, entry + ": picture of " + std::to_string(picture->Width) + " x " +
                             std::to_string(picture->Height) + " in an area of " +
@@ -303,7 +322,10 @@ std::vector<IssueProblem> CheckIssueFile(std::span<const std::uint8_t> file) {
                     : "the offset tables run past the end of the file"}};
   }
   Checker checker(*issue);
-  checker.Run();
+  try {
+    checker.Run();
+  } catch (const CheckStopped&) {
+  }
   return checker.Problems();
 }
 

@@ -80,11 +80,18 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     const DecodedResource resource = issue.ResourceAt(issue.ArticleOffset(n));
     if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
-      const StoredArticle article = StoredArticle::Parse(resource.Bytes);
+      StoredArticle article = StoredArticle::Parse(resource.Bytes);
       const auto picture_path = [&](std::size_t i) {
         return "pictures/" + name + "-" + std::to_string(i + 1) + ".png";
       };
       for (std::size_t i = 0; i < article.Items.size(); ++i) {
+        // A picture of no width or no height has no pixels a PNG could hold: it counts as one
+        // that cannot be read, and its item is left out of the source.
+        auto& picture = article.Pictures[i];
+        if (picture && (picture->Width == 0 || picture->Height == 0)) {
+          part_warnings.push_back("item " + std::to_string(i + 1) + ": its picture has no pixels");
+          picture.reset();
+        }
         if (article.Items[i].HasPicture() && article.Pictures[i]) {
           WritePalettePng(out_dir / picture_path(i), *article.Pictures[i],
                           PictureRole::TransparentIndex0);
@@ -118,10 +125,12 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     const std::string path = "animations/" + file_name + ".gif";
     const FlicDecodeResult result =
         DecodeFlicAnimation(file, offset, end_offset, kAnimationMaxFrames);
-    if (!result.Problems.empty() || result.Frames.empty()) {
+    std::vector<IndexedPictureRecord> frames = result.Frames;
+    // A header of no width or no height gives frames without pixels, which no GIF can hold.
+    if (result.Header.Width == 0 || result.Header.Height == 0) frames.clear();
+    if (!result.Problems.empty() || frames.empty()) {
       warnings.push_back(file_name + " animation cannot be decoded completely");
     }
-    std::vector<IndexedPictureRecord> frames = result.Frames;
     if (frames.empty()) {
       IndexedPictureRecord blank;
       blank.Width = 320;

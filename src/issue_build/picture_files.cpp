@@ -310,6 +310,13 @@ void WritePalettePng(const std::filesystem::path& path, const IndexedPictureReco
 void WriteAnimationGif(const std::filesystem::path& path,
                        const std::vector<IndexedPictureRecord>& frames, std::uint32_t speed_ms) {
   if (frames.empty()) throw std::invalid_argument("no frames");
+  // The GIF encoder reads a line's first pixel even when it has none.
+  for (const IndexedPictureRecord& frame : frames) {
+    if (frame.Width == 0 || frame.Height == 0 ||
+        frame.Indices.size() != std::size_t{frame.Width} * frame.Height) {
+      throw std::invalid_argument("frame without pixels or of the wrong size");
+    }
+  }
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
   if (gif == nullptr) throw std::runtime_error("cannot create " + path.string());

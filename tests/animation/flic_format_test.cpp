@@ -174,6 +174,38 @@ TEST(FlicFormatTest, DecoderEdgeCases) {
     const auto decoded = DecodeFlicAnimation(flic.bytes, 0, 0);
     EXPECT_FALSE(decoded.Problems.empty());
   }
+  {
+    SCOPED_TRACE("BLACK clears what FLI_COPY and DELTA_FLC wrote");
+    RawFlic flic(320, 200);
+    flic.Frame({{FlicCopy, std::vector<std::uint8_t>(kFlicMaxPixels, 7)},
+                {FlicBlack, {}},
+                {FlicDeltaFlc, {1, 0, 1, 0, 3, 1, 9, 8}}});
+    flic.Frame({{FlicBlack, {}}});
+    flic.Other(16);
+    const auto decoded = DecodeFlicAnimation(flic.bytes, 0, 0);
+    EXPECT_TRUE(decoded.Problems.empty());
+    ASSERT_EQ(decoded.Frames.size(), 2u);
+    std::vector<std::uint8_t> expected(kFlicMaxPixels, 0);
+    expected[3] = 9;
+    expected[4] = 8;
+    EXPECT_EQ(decoded.Frames[0].Indices, expected);
+    EXPECT_EQ(decoded.Frames[1].Indices, std::vector<std::uint8_t>(kFlicMaxPixels, 0));
+  }
+  {
+    // Each six-byte BLACK used to clear all 64,000 bytes, so a damaged frame of a megabyte of
+    // them took seconds; clearing now costs what the writes since the last clear cost.
+    SCOPED_TRACE("a frame of 100,000 BLACK sub-chunks clears what the frame before wrote");
+    RawFlic flic(320, 200);
+    flic.Frame({{FlicDeltaFlc, {1, 0, 1, 0, 0, 0x81, 5, 6}}});
+    flic.Frame(
+        std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>(100000, {FlicBlack, {}}));
+    flic.Other(16);
+    const auto decoded = DecodeFlicAnimation(flic.bytes, 0, 0);
+    EXPECT_TRUE(decoded.Problems.empty());
+    ASSERT_EQ(decoded.Frames.size(), 2u);
+    EXPECT_EQ(decoded.Frames[0].At(253, 0), 6);
+    EXPECT_EQ(decoded.Frames[1].Indices, std::vector<std::uint8_t>(kFlicMaxPixels, 0));
+  }
 }
 
 TEST(FlicFormatTest, DamagedAnimationsNeverReadOutside) {

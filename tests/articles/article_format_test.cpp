@@ -93,6 +93,50 @@ TEST(ArticleFormatTest, PicturesFollowTheTextAndParseBack) {
   EXPECT_FALSE(no_picture.Pictures[1]);
 }
 
+// Found while fuzzing the tools: 1,500 items of an 8 KB compressed article that all named one
+// picture of 1000 x 1000 took 1.5 GB of copies; the copies now stop at what a sound article holds.
+TEST(ArticleFormatTest, ItemsSharingOnePictureCopyItWithinABudget) {
+  const auto shared = [](std::size_t items, std::uint16_t width, std::uint16_t height) {
+    ArticleHeader header;
+    header.ItemCount = static_cast<std::uint16_t>(items);
+    std::vector<std::uint8_t> bytes;
+    header.AppendTo(bytes);
+    ArticleItem item;
+    item.Kind = ItemPicture;
+    item.PictureOffset =
+        static_cast<std::int32_t>(ArticleHeader::kBytes + ArticleItem::kBytes * items);
+    for (std::size_t i = 0; i < items; ++i) item.AppendTo(bytes);
+    IndexedPictureRecord picture;
+    picture.Width = width;
+    picture.Height = height;
+    picture.Indices.assign(std::size_t{width} * height, 7);
+    picture.AppendTo(bytes);
+    return bytes;
+  };
+  constexpr std::size_t kBudget = kMaxArticleItems * (4 + kMaxArticlePicturePixels + kPaletteBytes);
+  struct Case {
+    const char* name;
+    std::size_t items;
+    std::uint16_t width, height;
+    std::size_t parsed;
+  };
+  for (const Case& c : {Case{"100 items share a picture of the largest size", 100, 176, 112, 100},
+                        Case{"1500 items share a picture of 1000 x 1000", 1500, 1000, 1000, 2}}) {
+    SCOPED_TRACE(c.name);
+    const StoredArticle article = StoredArticle::Parse(shared(c.items, c.width, c.height));
+    ASSERT_EQ(article.Pictures.size(), c.items);
+    std::size_t parsed = 0, copied = 0;
+    for (const auto& picture : article.Pictures) {
+      if (!picture) continue;
+      ++parsed;
+      copied += picture->Bytes();
+      EXPECT_EQ(picture->Width, c.width);
+    }
+    EXPECT_EQ(parsed, c.parsed);
+    EXPECT_LE(copied, kBudget);
+  }
+}
+
 TEST(ListResourceTest, RoundTripsAndRejectsShortData) {
   ListResource list;
   list.Title = "Sizes";

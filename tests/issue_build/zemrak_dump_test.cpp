@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "animation/flic_format.h"
 #include "articles/article_format.h"
 #include "articles/list_resource.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
+#include "issue_build/issue_extract.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_fixture.h"
 #include "oracle/storm_oracle.h"
@@ -276,6 +278,167 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
       }
     }
   }
+}
+
+// Damaged files met while fuzzing the tools (fuzz/), each in the smallest form that once made a
+// tool crash, fail or run away.
+
+// A bare header (no tables) whose offsets are all 0 but the ones given.
+std::vector<std::uint8_t> BareHeader(std::uint16_t articles, std::uint16_t sections) {
+  DataFileHeader header;
+  header.Signature = kDataFileSignature;
+  header.ArticleCount = articles;
+  header.SectionCount = sections;
+  const auto bytes = header.Serialize();
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(ExtractDamagedFileTest, AnimationWithoutWidthIsReplacedNotWritten) {
+  // The exit animation right after the header: a FLIC header of 0 x 15 and one empty frame. Its
+  // frames had no pixels, and the GIF encoder read the first of them through a null pointer.
+  std::vector<std::uint8_t> file = BareHeader(0, 0);
+  PutI32(file, 29, 65);
+  std::vector<std::uint8_t> flic(128 + 16, 0);
+  PutI32(flic, 0, 144);
+  PutU16(flic, 4, kFlcMagic);
+  PutU16(flic, 6, 1);
+  PutU16(flic, 8, 0);    // width
+  PutU16(flic, 10, 15);  // height
+  PutI32(flic, 128, 16);
+  PutU16(flic, 132, kFlicFrameType);
+  file.insert(file.end(), flic.begin(), flic.end());
+
+  test_support::TempDir dir;
+  const auto warnings = ExtractIssue(file, std::nullopt, dir.Path() / "out");
+  EXPECT_NE(
+      std::find(warnings.begin(), warnings.end(), "exit animation cannot be decoded completely"),
+      warnings.end());
+  EXPECT_TRUE(fs::exists(dir.Path() / "out" / "animations" / "exit.gif"));
+}
+
+TEST(ExtractDamagedFileTest, ArticlePictureWithoutWidthIsLeftOut) {
+  // One article (table entry at 65, stream at 69): title "T", text "x" CR LF, one picture item at
+  // (0, 0)-(0, 5) whose stored picture is 0 x 5. Writing it as a PNG failed, and with it the whole
+  // extract.
+  std::vector<std::uint8_t> file = BareHeader(1, 0);
+  const std::vector<std::uint8_t> table_and_stream = {
+      0x45, 0x00, 0x00, 0x00, 0x00, 0x06, 0x02, 0x50, 0x01, 0x08, 0x16, 0x03, 0x06, 0xfa,
+      0x42, 0xc0, 0x5e, 0x1e, 0x52, 0xb0, 0x1b, 0x48, 0x1c, 0x70, 0xf3, 0x8c, 0xc1, 0xd3,
+      0x40, 0x61, 0xf2, 0x15, 0xe0, 0x3f, 0x10, 0x28, 0x1f, 0x08, 0xf8, 0x07};
+  file.insert(file.end(), table_and_stream.begin(), table_and_stream.end());
+  const auto issue = IssueFile::Open(file);
+  ASSERT_TRUE(issue);
+  const DecodedResource article = issue->ResourceAt(issue->ArticleOffset(1));
+  ASSERT_TRUE(article.Ok());
+  ASSERT_EQ(StoredArticle::Parse(article.Bytes).Pictures.at(0)->Width, 0);
+
+  test_support::TempDir dir;
+  const auto warnings = ExtractIssue(file, std::nullopt, dir.Path() / "out");
+  EXPECT_NE(
+      std::find(warnings.begin(), warnings.end(), "article 1: item 1: its picture has no pixels"),
+      warnings.end());
+  EXPECT_TRUE(fs::exists(dir.Path() / "out" / "articles" / "article-001.txt"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "out" / "pictures" / "article-001-1.png"));
+}
+
+TEST(CheckDamagedFileTest, ProblemsStayBoundedWhenTableEntriesShareABlock) {
+  // 3000 section entries that all name one block of 3000 entries of kind 255: the check listed
+  // every entry of the block once per table entry, 9 million problems for a 264 KB file.
+  constexpr std::uint16_t kSections = 3000, kEntries = 3000;
+  std::vector<std::uint8_t> file = BareHeader(0, kSections);
+  const std::int32_t block_at = 65 + 4 * kSections;
+  PutI32(file, 13, block_at);  // the cover block too
+  for (int n = 0; n < kSections; ++n) ByteWriter(file).I32(block_at);
+  file.resize(file.size() + 80, 0);
+  ByteWriter(file).U16(kEntries);
+  for (int k = 0; k < kEntries; ++k) {
+    ByteWriter(file).U8(255);
+    file.resize(file.size() + 83, 0);
+  }
+  const auto problems = CheckIssueFile(file);
+  ASSERT_EQ(problems.size(), 1001u);
+  EXPECT_EQ(problems.back().Message, "more problems follow; the check stops here");
+
+  // Two entries that name one block with one bad entry: it is reported once.
+  std::vector<std::uint8_t> small = BareHeader(0, 2);
+  const std::int32_t small_block_at = 65 + 8;
+  PutI32(small, 13, small_block_at);
+  ByteWriter(small).I32(small_block_at);
+  ByteWriter(small).I32(small_block_at);
+  small.resize(small.size() + 80, 0);
+  ByteWriter(small).U16(1);
+  ByteWriter(small).U8(9);
+  small.resize(small.size() + 83, 0);
+  const auto few = CheckIssueFile(small);
+  EXPECT_EQ(std::count_if(few.begin(), few.end(),
+                          [](const IssueProblem& p) {
+                            return p.Message.find("which opens nothing") != std::string::npos;
+                          }),
+            1);
+}
+
+TEST(TreeDamagedFileTest, SectionsNamedManyTimesOrNestedDeepAreShownOnce) {
+  // Section k (from 1) holds entries that open section k + 1, the last section none; the cover
+  // block is section 1's. With two such entries a section the tree showed 2^(n-1) lines: 4 million
+  // for a 5 KB file of 22 sections, and 40 sections never ended.
+  const auto chain = [](std::uint16_t sections, int entries_each) {
+    std::vector<std::uint8_t> file = BareHeader(0, sections);
+    const std::int32_t first_block = 65 + 4 * sections;
+    const std::int32_t block_bytes = 82 + 84 * entries_each;
+    PutI32(file, 13, first_block);
+    for (int k = 0; k < sections; ++k) ByteWriter(file).I32(first_block + k * block_bytes);
+    for (int k = 1; k <= sections; ++k) {
+      SectionBlock block;
+      for (int e = 0; e < entries_each; ++e) {
+        block.Items.push_back({static_cast<std::uint8_t>(SectionItemKind::Section), "x",
+                               static_cast<std::uint16_t>(k < sections ? k + 1 : 0)});
+      }
+      block.AppendTo(file);
+    }
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t sections;
+    int entries_each;
+    const char* marker;
+  };
+  for (const Case& c : {Case{"each section named twice", 40, 2, "(shown above)"},
+                        Case{"a chain of 200 sections", 200, 1, "(nested too deep)"}}) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    dir.Write("zemrak6.dat", chain(c.sections, c.entries_each));
+    const auto tree = RunProcess(kDump, {"zemrak6.dat", "--tree"}, dir.Path());
+    EXPECT_EQ(tree.exit_code, 0) << tree.err;
+    EXPECT_NE(tree.out.find(c.marker), std::string::npos);
+    EXPECT_LT(std::count(tree.out.begin(), tree.out.end(), '\n'), 2 * c.sections + 2);
+  }
+}
+
+TEST(SummaryDamagedFileTest, EntriesThatShareAStreamAreDescribedFromOneDecode) {
+  // 3000 article entries that all name one stream of 256 KB decompressed: each entry was decoded
+  // on its own, so that 65,535 of them on a stream of megabytes took many minutes.
+  constexpr std::uint16_t kArticles = 3000;
+  std::vector<std::uint8_t> article(ArticleHeader::kBytes, 0);
+  article[0] = 1;
+  article[1] = 'T';
+  article.resize(256 * 1024, 0);
+  const auto stream = Implode(article, ImplodeLiterals::Binary, 4096);
+  std::vector<std::uint8_t> file = BareHeader(kArticles, 0);
+  for (int n = 0; n < kArticles; ++n) ByteWriter(file).I32(65 + 4 * kArticles);
+  file.insert(file.end(), stream.begin(), stream.end());
+
+  test_support::TempDir dir;
+  dir.Write("zemrak6.dat", file);
+  const auto summary = RunProcess(kDump, {"zemrak6.dat"}, dir.Path());
+  EXPECT_EQ(summary.exit_code, 0) << summary.err;
+  const std::string described = ": \"T\", 0 lines, 0 items, 262144 bytes decompressed\n";
+  std::size_t count = 0;
+  for (std::size_t at = summary.out.find(described); at != std::string::npos;
+       at = summary.out.find(described, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, kArticles);
 }
 
 }  // namespace

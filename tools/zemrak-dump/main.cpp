@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,35 +116,53 @@ void Summary(const IssueFile& issue) {
   std::cout << "animations:\n";
   PrintAnimation(issue, "exit", h.ExitAnimation, kExitAnimationEndOffset);
   PrintAnimation(issue, "information", h.InfoAnimation, kInfoAnimationEndOffset);
+  // Entries that share a stream share its description: a damaged table may name one stream that
+  // decodes to megabytes 65,535 times.
+  std::map<std::int64_t, std::string> lists, articles;
   std::cout << "lists:\n";
   for (unsigned n = 1; n <= h.ListCount; ++n) {
-    const DecodedResource r = issue.ResourceAt(issue.ListOffset(n));
-    std::cout << "  " << n << " at " << issue.ListOffset(n) << Stored(issue, issue.ListOffset(n))
-              << ": ";
-    try {
-      const ListResource list = ListResource::Parse(r.Bytes);
-      std::cout << '"' << Utf8(list.Title) << "\", " << list.Entries.size() << " entries\n";
-    } catch (const ProgramExit&) {
-      std::cout << "unreadable\n";
+    const auto [described, fresh] = lists.try_emplace(issue.ListOffset(n));
+    if (fresh) {
+      const DecodedResource r = issue.ResourceAt(issue.ListOffset(n));
+      try {
+        const ListResource list = ListResource::Parse(r.Bytes);
+        described->second =
+            '"' + Utf8(list.Title) + "\", " + std::to_string(list.Entries.size()) + " entries";
+      } catch (const ProgramExit&) {
+        described->second = "unreadable";
+      }
     }
+    std::cout << "  " << n << " at " << issue.ListOffset(n) << Stored(issue, issue.ListOffset(n))
+              << ": " << described->second << "\n";
   }
   std::cout << "articles:\n";
   for (unsigned n = 1; n <= h.ArticleCount; ++n) {
-    const DecodedResource r = issue.ResourceAt(issue.ArticleOffset(n));
-    std::cout << "  " << n << " at " << issue.ArticleOffset(n)
-              << Stored(issue, issue.ArticleOffset(n)) << ": ";
-    try {
-      const StoredArticle article = StoredArticle::Parse(r.Bytes);
-      std::cout << '"' << Utf8(article.Header.Title) << "\", " << article.Header.LineCount
-                << " lines, " << article.Items.size() << " items, " << r.Bytes.size()
-                << " bytes decompressed\n";
-    } catch (const ProgramExit&) {
-      std::cout << "unreadable\n";
+    const auto [described, fresh] = articles.try_emplace(issue.ArticleOffset(n));
+    if (fresh) {
+      const DecodedResource r = issue.ResourceAt(issue.ArticleOffset(n));
+      try {
+        const StoredArticle article = StoredArticle::Parse(r.Bytes);
+        described->second = '"' + Utf8(article.Header.Title) + "\", " +
+                            std::to_string(article.Header.LineCount) + " lines, " +
+                            std::to_string(article.Items.size()) + " items, " +
+                            std::to_string(r.Bytes.size()) + " bytes decompressed";
+      } catch (const ProgramExit&) {
+        described->second = "unreadable";
+      }
     }
+    std::cout << "  " << n << " at " << issue.ArticleOffset(n)
+              << Stored(issue, issue.ArticleOffset(n)) << ": " << described->second << "\n";
   }
 }
 
-void TreeOf(const IssueFile& issue, std::int64_t offset, int depth, std::set<std::int64_t>& open) {
+// A damaged file may name one section from many places at every level (a tree of 2^n lines from
+// n sections) or chain thousands of sections: each section is shown once, and the nesting stops at
+// this depth.
+constexpr int kMaxTreeDepth = 64;
+
+// `open` holds the sections on the path from the cover, `shown` every section shown so far.
+void TreeOf(const IssueFile& issue, std::int64_t offset, int depth, std::set<std::int64_t>& open,
+            std::set<std::int64_t>& shown) {
   SectionBlock block;
   try {
     block = issue.SectionAt(offset);
@@ -152,6 +171,7 @@ void TreeOf(const IssueFile& issue, std::int64_t offset, int depth, std::set<std
     return;
   }
   open.insert(offset);
+  shown.insert(offset);
   const DataFileHeader& h = issue.Header();
   for (const SectionItem& item : block.Items) {
     std::cout << std::string(2 * depth, ' ');
@@ -171,9 +191,13 @@ void TreeOf(const IssueFile& issue, std::int64_t offset, int depth, std::set<std
           std::cout << " (no such section)\n";
         } else if (open.contains(issue.SectionOffset(item.Target))) {
           std::cout << " (already open above)\n";
+        } else if (shown.contains(issue.SectionOffset(item.Target))) {
+          std::cout << " (shown above)\n";
+        } else if (depth >= kMaxTreeDepth) {
+          std::cout << " (nested too deep)\n";
         } else {
           std::cout << "\n";
-          TreeOf(issue, issue.SectionOffset(item.Target), depth + 1, open);
+          TreeOf(issue, issue.SectionOffset(item.Target), depth + 1, open, shown);
         }
         break;
       }
@@ -213,8 +237,8 @@ int Run(const std::vector<std::string>& args) {
   if (mode.empty() || mode == "--tree") {
     if (mode.empty()) Summary(*issue);
     std::cout << "cover:\n";
-    std::set<std::int64_t> open;
-    TreeOf(*issue, issue->Header().CoverBlockOffset, 1, open);
+    std::set<std::int64_t> open, shown;
+    TreeOf(*issue, issue->Header().CoverBlockOffset, 1, open, shown);
     return 0;
   }
   if ((mode == "--article" || mode == "--list") && args.size() == 3) {
