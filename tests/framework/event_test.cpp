@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "display/keyboard.h"
-#include "display/mouse.h"
 #include "display/screen.h"
 #include "support/reader_fixture.h"
 
@@ -14,15 +13,7 @@ using test_support::ReaderFixture;
 
 class EventTest : public ::testing::Test {
  protected:
-  void Start(bool with_mouse) {
-    fixture.Machine().SetMousePresent(with_mouse);
-    ASSERT_TRUE(SetVideoMode(kHiColorMode));
-    MouseStart();
-  }
-  void TearDown() override {
-    MouseStop();
-    TextMode();
-  }
+  void Start(bool with_mouse) { ASSERT_TRUE(fixture.StartScreenAndMouse(with_mouse)); }
   HeadlessMachine& machine() { return fixture.Machine(); }
 
   ReaderFixture fixture;

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "display/keyboard.h"
-#include "display/mouse.h"
-#include "display/screen.h"
 #include "framework/group.h"
 #include "support/reader_fixture.h"
 
@@ -42,14 +40,7 @@ class TestView : public View {
 
 class ViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SetVideoMode(kHiColorMode));
-    MouseStart();
-  }
-  void TearDown() override {
-    MouseStop();
-    TextMode();
-  }
+  void SetUp() override { ASSERT_TRUE(fixture.StartScreenAndMouse()); }
   HeadlessMachine& machine() { return fixture.Machine(); }
 
   ReaderFixture fixture;

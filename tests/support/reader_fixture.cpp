@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "display/cursor.h"
+#include "display/mouse.h"
+#include "display/screen.h"
 #include "framework/event.h"
 #include "platform/implode.h"
 #include "platform/xms.h"
@@ -48,9 +50,21 @@ ReaderFixture::ReaderFixture() {
 }
 
 ReaderFixture::~ReaderFixture() {
+  if (screen_started_) {
+    MouseStop();
+    TextMode();
+  }
   InstallMachine(nullptr);
   ResetCursor();
   XmsResetMachine();
+}
+
+bool ReaderFixture::StartScreenAndMouse(bool with_mouse) {
+  machine_->SetMousePresent(with_mouse);
+  if (!SetVideoMode(kHiColorMode)) return false;
+  screen_started_ = true;
+  MouseStart();
+  return true;
 }
 
 void ReaderFixture::WriteDataFile(const DataFileWriter& writer) {

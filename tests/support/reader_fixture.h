@@ -37,12 +37,17 @@ class ReaderFixture {
   ReaderFixture& operator=(const ReaderFixture&) = delete;
 
   HeadlessMachine& Machine() { return *machine_; }
+  // Opens the hi-colour screen and starts the mouse (when the machine has one), as the
+  // application's start does; the fixture stops both again when it ends. Answers whether the
+  // screen opened.
+  bool StartScreenAndMouse(bool with_mouse = true);
   TempDir& Dir() { return dir_; }
   void WriteDataFile(const DataFileWriter& writer);
 
  private:
   TempDir dir_;
   HeadlessMachine* machine_;
+  bool screen_started_ = false;
 };
 
 }  // namespace zemrak::test_support
