@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "bench_main.h"
+#include "desktop/sdl_machine.h"
 #include "display/screen.h"
 #include "framework/application.h"
 #include "framework/view.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/sdl/sdl_machine.h"
-#include "platform/xms.h"
+#include "headless/headless_machine.h"
+#include "runtime/xms.h"
 #include "shell/title_view.h"
 #include "support/reader_fixture.h"
 #include "support/temp_dir.h"

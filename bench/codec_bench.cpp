@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 #include "oracle/storm_oracle.h"
-#include "platform/explode.h"
-#include "platform/implode.h"
 
 namespace zemrak {
 namespace {

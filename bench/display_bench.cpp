@@ -21,8 +21,8 @@
 #include "display/image_primitives.h"
 #include "display/screen_primitives.h"
 #include "display/text.h"
-#include "platform/headless/headless_machine.h"
-#include "platform/xms.h"
+#include "headless/headless_machine.h"
+#include "runtime/xms.h"
 #include "storage/arena.h"
 #include "storage/picture_buffer.h"
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/explode.h"
-#include "platform/implode.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
-#include "display/indexed_picture.h"
 #include "display/pixel.h"
 #include "display/text.h"
+#include "format/article_format.h"
+#include "format/indexed_picture.h"
+#include "format/indexed_picture_record.h"
+#include "format/list_resource.h"
+#include "format/section_block.h"
 #include "issue_build/source_writer.h"
-#include "platform/program_exit.h"
-#include "storage/indexed_picture_record.h"
-#include "storage/section_block.h"
+#include "runtime/program_exit.h"
 
 namespace {
 

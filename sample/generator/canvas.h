@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "format/indexed_picture_record.h"
 #include "palette.h"
-#include "storage/indexed_picture_record.h"
 
 namespace zemrak::sample {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "storage/byte_reader.h"
+#include "format/byte_reader.h"
 
 namespace zemrak {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "display/screen_primitives.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak {
 namespace {

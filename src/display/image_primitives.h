@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "display/indexed_picture.h"
 #include "display/pixel.h"
+#include "format/indexed_picture.h"
 
 namespace zemrak {
 

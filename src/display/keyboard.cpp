@@ -1,6 +1,6 @@
 #include "display/keyboard.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak {
 

@@ -1,7 +1,7 @@
 #include "display/mouse.h"
 
 #include "display/cursor.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak {
 namespace {

@@ -1,6 +1,6 @@
 #include "display/pixel.h"
 
-#include "platform/program_exit.h"
+#include "runtime/program_exit.h"
 
 namespace zemrak {
 

@@ -1,7 +1,7 @@
 #include "display/screen.h"
 
-#include "platform/cp866.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
+#include "runtime/cp866.h"
 
 namespace zemrak {
 

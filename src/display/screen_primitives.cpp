@@ -6,7 +6,7 @@
 #include "display/clip.h"
 #include "display/cursor.h"
 #include "display/screen.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak {
 namespace {

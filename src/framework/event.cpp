@@ -4,7 +4,7 @@
 #include "display/keyboard.h"
 #include "display/mouse.h"
 #include "framework/redraw_pace.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak {
 namespace {

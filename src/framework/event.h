@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "display/rect.h"
+#include "format/rect.h"
 
 namespace zemrak {
 

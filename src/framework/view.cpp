@@ -1,6 +1,6 @@
 #include "framework/view.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak {
 

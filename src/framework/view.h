@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "display/rect.h"
+#include "format/rect.h"
 #include "framework/event.h"
 
 namespace zemrak {

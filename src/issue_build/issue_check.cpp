@@ -4,12 +4,12 @@
 #include <set>
 
 #include "animation/flic_format.h"
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
+#include "format/article_format.h"
+#include "format/indexed_picture_record.h"
+#include "format/list_resource.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
-#include "platform/program_exit.h"
-#include "storage/indexed_picture_record.h"
+#include "runtime/program_exit.h"
 
 namespace zemrak {
 namespace {

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "animation/flic_format.h"
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
+#include "codec/implode.h"
+#include "format/article_format.h"
+#include "format/list_resource.h"
+#include "format/section_block.h"
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/source_error.h"
-#include "platform/implode.h"
 #include "storage/data_file_writer.h"
-#include "storage/section_block.h"
 
 namespace zemrak {
 

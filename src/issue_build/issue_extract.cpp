@@ -4,14 +4,14 @@
 #include <stdexcept>
 
 #include "animation/flic_format.h"
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
+#include "format/article_format.h"
+#include "format/list_resource.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/source_writer.h"
-#include "platform/program_exit.h"
+#include "runtime/program_exit.h"
 
 namespace zemrak {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/program_exit.h"
-#include "storage/byte_reader.h"
+#include "format/byte_reader.h"
+#include "runtime/program_exit.h"
 
 namespace zemrak {
 

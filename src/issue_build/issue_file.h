@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/explode.h"
+#include "codec/explode.h"
+#include "format/section_block.h"
 #include "storage/data_file.h"
-#include "storage/section_block.h"
 
 namespace zemrak {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/cp866.h"
+#include "runtime/cp866.h"
 
 namespace zemrak {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/indexed_picture_record.h"
+#include "format/indexed_picture_record.h"
 
 namespace zemrak {
 

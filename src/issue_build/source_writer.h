@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
-#include "storage/section_block.h"
+#include "format/article_format.h"
+#include "format/list_resource.h"
+#include "format/section_block.h"
 
 namespace zemrak {
 

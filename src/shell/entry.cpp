@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "platform/console.h"
-#include "platform/cp866.h"
-#include "platform/dos_file.h"
-#include "platform/ems.h"
-#include "platform/program_exit.h"
+#include "machine/ems.h"
+#include "runtime/console.h"
+#include "runtime/cp866.h"
+#include "runtime/dos_file.h"
+#include "runtime/program_exit.h"
 #include "shell/banner.h"
 #include "shell/issue_run.h"
 #include "shell/options.h"

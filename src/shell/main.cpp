@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_machine.h"
+#include "desktop/sdl_machine.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/cp866.h"
-#include "platform/dos_file.h"
-#include "platform/program_exit.h"
-#include "storage/byte_reader.h"
-#include "storage/section_block.h"
+#include "format/byte_reader.h"
+#include "format/section_block.h"
+#include "runtime/cp866.h"
+#include "runtime/dos_file.h"
+#include "runtime/program_exit.h"
 
 namespace zemrak {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "storage/byte_reader.h"
+#include "format/byte_reader.h"
 
 namespace zemrak {
 namespace {

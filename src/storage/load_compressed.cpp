@@ -7,8 +7,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/dos_file.h"
-#include "platform/explode.h"
+#include "codec/explode.h"
+#include "runtime/dos_file.h"
 #include "storage/xms_stream.h"
 
 namespace zemrak {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "display/image_primitives.h"
-#include "display/indexed_picture.h"
 #include "display/screen_primitives.h"
-#include "platform/program_exit.h"
+#include "format/indexed_picture.h"
+#include "runtime/program_exit.h"
 #include "storage/arena.h"
 #include "storage/data_file.h"
 

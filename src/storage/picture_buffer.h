@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "display/pixel.h"
-#include "display/rect.h"
+#include "format/rect.h"
 
 namespace zemrak {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/xms.h"
+#include "runtime/xms.h"
 
 namespace zemrak {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "format/byte_reader.h"
 #include "issue_build/issue_fixture.h"
-#include "storage/byte_reader.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 

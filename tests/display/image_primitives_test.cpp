@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "runtime/program_exit.h"
 
 namespace zemrak {
 namespace {

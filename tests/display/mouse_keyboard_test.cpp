@@ -6,8 +6,8 @@
 #include "display/keyboard.h"
 #include "display/mouse.h"
 #include "display/screen.h"
-#include "platform/cp866.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
+#include "runtime/cp866.h"
 
 namespace zemrak {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/cursor.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zemrak::test_support {
 
@@ -32,6 +32,7 @@ class ScreenTestMachine : public Machine {
   std::uint32_t TimerClock() override { return timer_clock; }
   void Delay(std::uint32_t) override {}
   void IdleWait(std::uint32_t) override {}
+  bool AudioOutputAvailable() override { return false; }
   bool QuitRequested() override { return false; }
 
   std::uint16_t& At(int x, int y) { return screen[std::size_t(y) * kScreenWidth + x]; }

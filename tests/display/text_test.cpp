@@ -6,7 +6,7 @@
 
 #include "display/font_repertoire.h"
 #include "display/image_primitives.h"
-#include "platform/cp866.h"
+#include "runtime/cp866.h"
 
 namespace zemrak {
 namespace {

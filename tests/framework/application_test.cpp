@@ -4,8 +4,8 @@
 
 #include "display/image_primitives.h"
 #include "display/mouse.h"
-#include "platform/cp866.h"
-#include "platform/xms.h"
+#include "runtime/cp866.h"
+#include "runtime/xms.h"
 #include "shell/banner.h"
 #include "shell/entry.h"
 #include "shell/title_view.h"

@@ -5,16 +5,16 @@
 #include <fstream>
 
 #include "animation/flic_format.h"
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
+#include "codec/implode.h"
+#include "format/article_format.h"
+#include "format/byte_reader.h"
+#include "format/list_resource.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_extract.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_fixture.h"
 #include "oracle/storm_oracle.h"
-#include "platform/implode.h"
-#include "storage/byte_reader.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 

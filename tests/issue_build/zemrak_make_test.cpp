@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "animation/flic_format.h"
-#include "articles/list_resource.h"
+#include "format/list_resource.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"

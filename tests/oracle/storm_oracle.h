@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/implode.h"
+#include "codec/implode.h"
 
 namespace zemrak::oracle {
 

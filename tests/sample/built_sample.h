@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "articles/article_format.h"
-#include "articles/list_resource.h"
+#include "format/article_format.h"
+#include "format/indexed_picture_record.h"
+#include "format/list_resource.h"
+#include "format/section_block.h"
 #include "issue_build/issue_file.h"
-#include "storage/indexed_picture_record.h"
-#include "storage/section_block.h"
 
 namespace zemrak::test_support {
 

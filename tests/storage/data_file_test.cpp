@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/program_exit.h"
+#include "format/section_block.h"
+#include "runtime/program_exit.h"
 #include "storage/data_file_writer.h"
-#include "storage/section_block.h"
 #include "support/temp_dir.h"
 
 namespace zemrak {

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "platform/implode.h"
+#include "codec/implode.h"
 #include "storage/xms_stream.h"
 #include "support/temp_dir.h"
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
+#include "codec/implode.h"
 #include "display/cursor.h"
 #include "display/image_primitives.h"
 #include "display/screen_test_machine.h"
-#include "platform/implode.h"
-#include "platform/program_exit.h"
-#include "platform/xms.h"
+#include "runtime/program_exit.h"
+#include "runtime/xms.h"
 #include "storage/arena.h"
 #include "storage/data_file.h"
 #include "support/temp_dir.h"

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "codec/implode.h"
 #include "display/cursor.h"
 #include "display/mouse.h"
 #include "display/screen.h"
+#include "format/indexed_picture_record.h"
 #include "framework/event.h"
-#include "platform/implode.h"
-#include "platform/xms.h"
-#include "storage/indexed_picture_record.h"
+#include "runtime/xms.h"
 
 namespace zemrak::test_support {
 

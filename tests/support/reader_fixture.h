@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/pixel.h"
-#include "platform/headless/headless_machine.h"
+#include "headless/headless_machine.h"
 #include "storage/data_file_writer.h"
 #include "support/temp_dir.h"
 

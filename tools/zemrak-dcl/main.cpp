@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/explode.h"
-#include "platform/implode.h"
+#include "codec/explode.h"
+#include "codec/implode.h"
 
 namespace zemrak {
 namespace {

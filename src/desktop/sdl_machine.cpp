@@ -1,0 +1,390 @@
+#include "desktop/sdl_machine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <ctime>
+#include <thread>
+
+#include "desktop/screen_scaling.h"
+#include "desktop/sdl_audio_probe.h"
+#include "machine/screen_png.h"
+
+namespace zemrak {
+namespace {
+
+constexpr std::uint64_t kUsPerSecond = 1'000'000;
+// The desktop's events are taken at most this often by the polls that do not wait.
+constexpr std::uint64_t kPumpIntervalUs = 1000;
+
+volatile std::sig_atomic_t quit_signal = 0;
+struct sigaction previous_sigint;
+struct sigaction previous_sigterm;
+int installed_machines = 0;
+
+extern "C" void OnQuitSignal(int) { quit_signal = 1; }
+
+void InstallSignalHandlers() {
+  if (installed_machines++ != 0) return;
+  quit_signal = 0;  // a new machine starts without a request to end
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a wait in progress ends, and the loop sees the request
+  sigaction(SIGINT, &action, &previous_sigint);
+  sigaction(SIGTERM, &action, &previous_sigterm);
+}
+
+void RestoreSignalHandlers() {
+  if (--installed_machines != 0) return;
+  sigaction(SIGINT, &previous_sigint, nullptr);
+  sigaction(SIGTERM, &previous_sigterm, nullptr);
+}
+
+// BIOS ticks since local midnight, where the BIOS count would stand.
+std::uint32_t TicksSinceMidnight() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 0;
+  const std::uint64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return static_cast<std::uint32_t>(seconds * kTimerClockHz / 65536);
+}
+
+std::uint16_t ToPixel(std::uint32_t rgb) {
+  return static_cast<std::uint16_t>((((rgb >> 19) & 0x1F) << 10) | (((rgb >> 11) & 0x1F) << 5) |
+                                    ((rgb >> 3) & 0x1F));
+}
+
+}  // namespace
+
+SdlMachine::SdlMachine()
+    : screen_(std::size_t{kScreenWidth} * kScreenHeight, 0),
+      colours_(0x8000),
+      start_(Clock::now()),
+      start_ticks_(TicksSinceMidnight()) {
+  const auto widen = [](std::uint32_t c) { return (c << 3) | (c >> 2); };
+  for (std::uint32_t p = 0; p < colours_.size(); ++p) {
+    colours_[p] = (widen((p >> 10) & 0x1F) << 16) | (widen((p >> 5) & 0x1F) << 8) | widen(p & 0x1F);
+  }
+  InstallSignalHandlers();
+}
+
+SdlMachine::~SdlMachine() {
+  CloseScreen();
+  RestoreSignalHandlers();
+}
+
+bool SdlMachine::OpenScreen() {
+  if (window_) return true;
+  // The machine answers SIGINT and SIGTERM itself (QuitRequested), with or without a window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A reader's window, not a game: leave the desktop's compositor alone.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  video_started_ = true;
+
+  WindowSize size{kScreenWidth, kScreenHeight};
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = DefaultWindowSize(usable.w, usable.h);
+  window_ = SDL_CreateWindow("Земрак", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+  }
+  if (!texture_) {
+    CloseScreen();
+    return false;
+  }
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+
+  SDL_DisplayMode mode;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh_us_ = kUsPerSecond / static_cast<std::uint64_t>(mode.refresh_rate);
+  }
+  // The program draws its own cursor.
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+
+  std::fill(screen_.begin(), screen_.end(), 0);
+  fullscreen_ = false;
+  changed_ = true;
+  PresentNow();
+  return true;
+}
+
+void SdlMachine::CloseScreen() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+  }
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (video_started_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last part of the library in use (the music may still hold the audio): let it go whole.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+  video_started_ = false;
+  changed_ = exposed_ = false;
+}
+
+std::uint16_t SdlMachine::ReadKeyWord() {
+  Service(false);
+  return keys_.Pop();
+}
+
+bool SdlMachine::MouseReset() {
+  // A desktop always has a pointer.
+  mouse_.Reset();
+  return true;
+}
+
+std::uint64_t SdlMachine::ElapsedUs() const {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+}
+
+std::uint32_t SdlMachine::BiosTicks() {
+  Service(false);
+  return start_ticks_ +
+         static_cast<std::uint32_t>(ElapsedUs() * kTimerClockHz / (65536 * kUsPerSecond));
+}
+
+std::uint32_t SdlMachine::TimerClock() {
+  // The timer's 65,536 periods make one BIOS tick, so the two clocks agree.
+  return static_cast<std::uint32_t>(std::uint64_t{start_ticks_} * 65536 +
+                                    ElapsedUs() * kTimerClockHz / kUsPerSecond);
+}
+
+void SdlMachine::Delay(std::uint32_t ms) {
+  const std::uint64_t deadline = ElapsedUs() + std::uint64_t{ms} * 1000;
+  Service(false);
+  for (;;) {
+    const std::uint64_t now = ElapsedUs();
+    if (now >= deadline || QuitRequested()) return;
+    WaitForEvent(std::min(deadline - now, MicrosecondsToPresent()));
+    Service(true);
+  }
+}
+
+void SdlMachine::IdleWait(std::uint32_t max_ms) {
+  input_arrived_ = false;
+  Service(true);
+  const auto done = [this] { return input_arrived_ || !keys_.Empty() || QuitRequested(); };
+  if (done()) return;
+  const std::uint64_t start = ElapsedUs();
+  // Also up at the next BIOS tick, which the event source reports.
+  const std::uint64_t elapsed_ticks = start * kTimerClockHz / (65536 * kUsPerSecond);
+  const std::uint64_t next_tick =
+      ((elapsed_ticks + 1) * 65536 * kUsPerSecond + kTimerClockHz - 1) / kTimerClockHz;
+  const std::uint64_t until = std::min(start + std::uint64_t{max_ms} * 1000, next_tick);
+  for (;;) {
+    const std::uint64_t now = ElapsedUs();
+    if (now >= until) return;
+    WaitForEvent(std::min(until - now, MicrosecondsToPresent()));
+    Service(true);
+    if (done()) return;
+  }
+}
+
+bool SdlMachine::AudioOutputAvailable() { return SdlAudioOutputAvailable(); }
+
+bool SdlMachine::QuitRequested() { return quit_ || quit_signal != 0; }
+
+void SdlMachine::WaitForEvent(std::uint64_t us) {
+  if (!video_started_) {
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return;
+  }
+  const std::uint64_t ms = std::min<std::uint64_t>((us + 999) / 1000, INT_MAX);
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));  // leaves the event in the queue
+}
+
+void SdlMachine::Service(bool force) {
+  if (video_started_) {
+    const std::uint64_t now = ElapsedUs();
+    if (force || !pumped_ || now - last_pump_us_ >= kPumpIntervalUs) {
+      pumped_ = true;
+      last_pump_us_ = now;
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+      keyboard_.Flush();
+    }
+  }
+  if (mouse_.Deliver()) input_arrived_ = true;
+  PresentIfDue();
+}
+
+void SdlMachine::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      input_arrived_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        quit_ = true;
+        input_arrived_ = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
+        exposed_ = true;  // draw the window again
+      }
+      break;
+    case SDL_KEYDOWN:
+      HandleKeyDown(event);
+      break;
+    case SDL_TEXTINPUT:
+      keyboard_.Text(event.text.text);
+      input_arrived_ = true;
+      break;
+    case SDL_MOUSEMOTION:
+      PointerAt(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      PointerAt(event.button.x, event.button.y);
+      const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
+      if (event.button.button == SDL_BUTTON_LEFT) mouse_.Button(1, pressed);
+      if (event.button.button == SDL_BUTTON_RIGHT) mouse_.Button(2, pressed);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlMachine::HandleKeyDown(const SDL_Event& event) {
+  // SDL numbers physical keys by their USB usage.
+  static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_KP_PERIOD == 0x63 &&
+                SDL_SCANCODE_NONUSBACKSLASH == 0x64 && SDL_SCANCODE_RALT == 0xE6);
+  const SDL_Keysym& key = event.key.keysym;
+  const bool repeat = event.key.repeat != 0;
+  const bool alt = (key.mod & KMOD_ALT) != 0;
+  input_arrived_ = true;
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  if (key.scancode == SDL_SCANCODE_F11 || (enter && alt)) {
+    keyboard_.Flush();
+    if (!repeat) ToggleFullscreen();
+    return;
+  }
+  if (key.scancode == SDL_SCANCODE_F12) {
+    keyboard_.Flush();
+    if (!repeat) {
+      if (auto name = WriteScreenshot(screen_.data(), kScreenWidth, kScreenHeight)) {
+        last_screenshot_ = std::move(*name);
+      }
+    }
+    return;
+  }
+  const PcKey pc_key = PcKeyFromUsbUsage(static_cast<std::uint16_t>(key.scancode));
+  if (pc_key == 0) return;
+  KeyModifiers modifiers;
+  modifiers.shift = (key.mod & KMOD_SHIFT) != 0;
+  modifiers.ctrl = (key.mod & KMOD_CTRL) != 0;
+  modifiers.alt = (key.mod & KMOD_LALT) != 0;
+  modifiers.caps_lock = (key.mod & KMOD_CAPS) != 0;
+  modifiers.num_lock = (key.mod & KMOD_NUM) != 0;
+  keyboard_.KeyDown(pc_key, modifiers, repeat);
+}
+
+void SdlMachine::PointerAt(int window_x, int window_y) {
+  if (!window_) return;
+  int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  if (SDL_GetRendererOutputSize(renderer_, &drawable_w, &drawable_h) != 0) {
+    drawable_w = window_w;
+    drawable_h = window_h;
+  }
+  const ScreenPoint p =
+      WindowToScreen(window_x, window_y, window_w, window_h, drawable_w, drawable_h);
+  mouse_.PointerAt(p.x, p.y);
+}
+
+void SdlMachine::ToggleFullscreen() {
+  if (!window_) return;
+  const Uint32 flags = fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, flags) == 0) fullscreen_ = !fullscreen_;
+  exposed_ = true;
+}
+
+void SdlMachine::Render() {
+  if (changed_) {
+    void* texels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch_bytes) == 0) {
+      for (int y = 0; y < kScreenHeight; ++y) {
+        const std::uint16_t* from = screen_.data() + std::size_t(y) * kScreenWidth;
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
+                                                    std::size_t(y) * pitch_bytes);
+        // Bit 15 is kept in the screen memory but not shown.
+        for (int x = 0; x < kScreenWidth; ++x) to[x] = colours_[from[x] & 0x7FFF];
+      }
+      SDL_UnlockTexture(texture_);
+    }
+  }
+  int drawable_w = 0, drawable_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &drawable_w, &drawable_h);
+  const ScreenPlacement place = PlaceScreen(drawable_w, drawable_h);
+  const SDL_Rect target{place.x, place.y, place.width, place.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+}
+
+std::uint64_t SdlMachine::MicrosecondsToPresent() const {
+  if (!window_ || (!changed_ && !exposed_)) return UINT64_MAX;
+  const std::uint64_t since = ElapsedUs() - last_present_us_;
+  return since >= refresh_us_ ? 0 : refresh_us_ - since;
+}
+
+void SdlMachine::PresentIfDue() {
+  if (MicrosecondsToPresent() == 0) PresentNow();
+}
+
+void SdlMachine::PresentNow() {
+  Render();
+  SDL_RenderPresent(renderer_);
+  changed_ = exposed_ = false;
+  last_present_us_ = ElapsedUs();
+}
+
+std::optional<SdlMachine::WindowContent> SdlMachine::ReadWindowContent() {
+  if (!window_) return std::nullopt;
+  Render();
+  WindowContent content;
+  SDL_GetRendererOutputSize(renderer_, &content.width, &content.height);
+  std::vector<std::uint32_t> rgb(std::size_t(content.width) * content.height);
+  const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, rgb.data(),
+                                        content.width * 4);
+  SDL_RenderPresent(renderer_);
+  changed_ = exposed_ = false;
+  last_present_us_ = ElapsedUs();
+  if (read != 0) return std::nullopt;
+  content.pixels.resize(rgb.size());
+  std::transform(rgb.begin(), rgb.end(), content.pixels.begin(), ToPixel);
+  return content;
+}
+
+std::unique_ptr<Machine> CreateDesktopMachine() { return std::make_unique<SdlMachine>(); }
+
+void InstallDesktopMachine() {
+  if (!HasMachine()) InstallMachine(CreateDesktopMachine());
+}
+
+}  // namespace zemrak

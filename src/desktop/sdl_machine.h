@@ -1,0 +1,110 @@
+// The desktop machine: the 640 x 480 screen in an SDL window ("Земрак"), scaled by a whole factor
+// and letterboxed, the desktop keyboard turned into BIOS key words, the desktop pointer into the
+// mouse driver's positions and buttons, and the clocks from the system's steady clock.
+//
+// Desktop keys of its own, never passed to the program: Alt+Enter and F11 toggle borderless
+// full screen, F12 writes a screenshot into the current directory.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/bios_keyboard.h"
+#include "machine/machine.h"
+#include "machine/mouse_driver.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace zemrak {
+
+class SdlMachine final : public MouseDriverMachine {
+ public:
+  SdlMachine();
+  ~SdlMachine() override;
+  SdlMachine(const SdlMachine&) = delete;
+  SdlMachine& operator=(const SdlMachine&) = delete;
+
+  bool OpenScreen() override;
+  void CloseScreen() override;
+  std::uint16_t* ScreenPixels() override { return screen_.data(); }
+  void ScreenChanged() override {
+    changed_ = true;
+    CountScreenChange();
+  }
+  std::uint16_t ReadKeyWord() override;
+  bool MouseReset() override;
+  std::uint32_t BiosTicks() override;
+  std::uint32_t TimerClock() override;
+  void Delay(std::uint32_t ms) override;
+  void IdleWait(std::uint32_t max_ms) override;
+  bool AudioOutputAvailable() override;
+  bool QuitRequested() override;
+
+  // For the test of the window: renders the screen into the window as a present would and reads
+  // the window's drawable back (0RRRRRGGGGGBBBBB), with its size; nothing when it cannot.
+  struct WindowContent {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;
+  };
+  std::optional<WindowContent> ReadWindowContent();
+  bool Fullscreen() const { return fullscreen_; }
+  // The name of the last screenshot written (F12), empty before the first.
+  const std::string& LastScreenshot() const { return last_screenshot_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // A poll point: takes the desktop's events (at most once a millisecond unless `force`), runs
+  // the mouse handler, presents a changed screen when a refresh is due.
+  void Service(bool force);
+  void HandleEvent(const SDL_Event& event);
+  void HandleKeyDown(const SDL_Event& event);
+  void PointerAt(int window_x, int window_y);
+  void ToggleFullscreen();
+  void Render();
+  void PresentIfDue();
+  void PresentNow();
+  // Microseconds until a change may be presented (0 when it may now); UINT64_MAX for none waiting.
+  std::uint64_t MicrosecondsToPresent() const;
+  std::uint64_t ElapsedUs() const;
+  // Waits for a desktop event at most `us`.
+  void WaitForEvent(std::uint64_t us);
+
+  std::vector<std::uint16_t> screen_;
+  std::vector<std::uint32_t> colours_;  // 0RRRRRGGGGGBBBBB (bit 15 ignored) to 0x00RRGGBB
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool video_started_ = false;
+  bool changed_ = false;  // the screen changed since it was last shown
+  bool exposed_ = false;  // the window needs drawing again (resized, uncovered)
+  bool fullscreen_ = false;
+  std::uint64_t refresh_us_ = 16667;
+  std::uint64_t last_present_us_ = 0;
+  std::uint64_t last_pump_us_ = 0;
+  bool pumped_ = false;
+  bool quit_ = false;
+  bool input_arrived_ = false;
+  std::string last_screenshot_;
+
+  BiosKeyBuffer keys_;
+  KeyboardInput keyboard_{keys_};
+
+  Clock::time_point start_;
+  std::uint32_t start_ticks_ = 0;  // BIOS ticks since midnight when the machine was made
+};
+
+// The desktop machine, for the program's start to install.
+std::unique_ptr<Machine> CreateDesktopMachine();
+// Installs the desktop machine unless a machine is installed already (tests install theirs).
+void InstallDesktopMachine();
+
+}  // namespace zemrak

@@ -1,0 +1,122 @@
+// The machine the tests run the program on: an in-memory screen, a virtual clock, and input from
+// a script of timed key words, pointer moves, button changes and a window close. Waits advance the
+// virtual clock at once, so a test drives a whole reading session in milliseconds; a budget of
+// poll points makes a loop that never ends fail the test instead of hanging it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "machine/bios_keyboard.h"
+#include "machine/machine.h"
+#include "machine/mouse_driver.h"
+
+namespace zemrak {
+
+class HeadlessMachine final : public MouseDriverMachine {
+ public:
+  // Poll points allowed before StepBudgetExceeded is thrown, unless SetStepBudget says otherwise.
+  static constexpr std::uint64_t kDefaultStepBudget = 2'000'000;
+
+  HeadlessMachine();
+
+  // --- The script. Times are virtual milliseconds since the machine was made; inputs scripted for
+  // the same time arrive in the order they were scripted, at the first poll point at or after it.
+  // A key word into the BIOS buffer; `held_repeat` makes it an auto-repeat of a held key, which
+  // the buffer takes only when empty.
+  void ScriptKey(std::uint64_t at_ms, std::uint16_t word, bool held_repeat = false);
+  // The pointer to screen pixel (x, y); the driver confines it to its range.
+  void ScriptMouseMove(std::uint64_t at_ms, int x, int y);
+  // Button 1 (left) or 2 (right) down or up.
+  void ScriptButton(std::uint64_t at_ms, int button, bool pressed);
+  // A click: press at at_ms, release at at_ms + hold_ms.
+  void ScriptClick(std::uint64_t at_ms, int button, std::uint64_t hold_ms = 50);
+  // The reader closes the window: QuitRequested becomes true.
+  void ScriptClose(std::uint64_t at_ms);
+  // Scripted inputs that have not arrived yet.
+  std::size_t PendingInputs() const { return script_.size(); }
+
+  // --- Settings.
+  void SetMousePresent(bool present) { mouse_present_ = present; }
+  // Whether OpenScreen succeeds (false: as a desktop without a display).
+  void SetScreenAvailable(bool available) { screen_available_ = available; }
+  // Whether the machine reports an audio output (true by default).
+  void SetAudioOutputAvailable(bool available) { audio_output_available_ = available; }
+  void SetStepBudget(std::uint64_t poll_points) { step_budget_ = poll_points; }
+  // Virtual microseconds every poll point costs (0 by default: time passes only in waits).
+  void SetPollCostUs(std::uint64_t us) { poll_cost_us_ = us; }
+  void RequestQuit() { quit_ = true; }
+
+  // --- Observation.
+  std::uint64_t NowUs() const { return now_us_; }
+  std::uint64_t NowMs() const { return now_us_ / 1000; }
+  std::uint64_t PollPoints() const { return poll_points_; }
+  bool ScreenOpen() const { return screen_open_; }
+  // How often the program said the screen changed.
+  std::uint64_t ChangeCount() const { return change_count_; }
+  // The pixel at (x, y) of the screen (kept after CloseScreen); 0 outside it.
+  std::uint16_t PixelAt(int x, int y) const;
+  const std::vector<std::uint16_t>& Screen() const { return screen_; }
+  bool SavePng(const std::filesystem::path& path) const;
+  const MouseDriver& Mouse() const { return mouse_; }
+  const BiosKeyBuffer& KeyBuffer() const { return keys_; }
+  // Lets the clock run to at_ms (never backwards), with scripted inputs arriving on the way;
+  // not a poll point of the program's.
+  void AdvanceTo(std::uint64_t at_ms);
+
+  // --- Machine.
+  bool OpenScreen() override;
+  void CloseScreen() override;
+  std::uint16_t* ScreenPixels() override;
+  void ScreenChanged() override {
+    ++change_count_;
+    CountScreenChange();
+  }
+  std::uint16_t ReadKeyWord() override;
+  bool MouseReset() override;
+  std::uint32_t BiosTicks() override;
+  std::uint32_t TimerClock() override;
+  void Delay(std::uint32_t ms) override;
+  void IdleWait(std::uint32_t max_ms) override;
+  bool AudioOutputAvailable() override { return audio_output_available_; }
+  bool QuitRequested() override { return quit_; }
+
+ private:
+  struct Input {
+    enum class Kind { Key, Move, Button, Close } kind;
+    std::uint16_t word = 0;
+    bool flag = false;  // held repeat (Key), pressed (Button)
+    int x = 0, y = 0;   // position (Move), button (Button: x)
+  };
+
+  // A poll point: counts against the budget, lets inputs due by now arrive, runs the handler.
+  void Poll();
+  // Moves the clock to `until_us`, letting every input due on the way arrive at its own time.
+  void RunClockTo(std::uint64_t until_us);
+  void Arrive(const Input& input);
+  void Schedule(std::uint64_t at_ms, Input input);
+  // Time of the next scripted input, or UINT64_MAX.
+  std::uint64_t NextInputUs() const;
+  std::uint64_t NextTickUs() const;
+
+  std::vector<std::uint16_t> screen_;
+  bool screen_open_ = false;
+  bool screen_available_ = true;
+  std::uint64_t change_count_ = 0;
+
+  BiosKeyBuffer keys_;
+  bool mouse_present_ = true;
+  bool audio_output_available_ = true;
+
+  std::multimap<std::uint64_t, Input> script_;  // by time in microseconds; equal times in order
+  std::uint64_t now_us_ = 0;
+  std::uint64_t poll_points_ = 0;
+  std::uint64_t step_budget_ = kDefaultStepBudget;
+  std::uint64_t poll_cost_us_ = 0;
+  bool quit_ = false;
+  bool input_arrived_ = false;
+};
+
+}  // namespace zemrak

@@ -1,0 +1,91 @@
+// The narrow interface through which the issue reaches the machine it runs on, in the old
+// machine's terms: the hi-colour screen, the BIOS keyboard buffer, the mouse driver, the clocks.
+// Two machines answer it: the desktop one (a real window) and the headless one (an in-memory
+// screen, scripted input and a virtual clock) that the tests drive.
+//
+// Poll points. The mouse driver's event handler runs on the program's own thread, at the places
+// where the program polls or waits (ReadKeyWord, BiosTicks, Delay, IdleWait), as the interrupt
+// would run between two steps of the main program. A changed screen is presented at those places
+// too, at most once per display refresh.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace zemrak {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+// Bits of the mouse driver's event mask and of the bits it passes to the handler.
+inline constexpr std::uint16_t kMouseMoved = 0x01;
+inline constexpr std::uint16_t kMouseLeftPressed = 0x02;
+inline constexpr std::uint16_t kMouseLeftReleased = 0x04;
+inline constexpr std::uint16_t kMouseRightPressed = 0x08;
+inline constexpr std::uint16_t kMouseRightReleased = 0x10;
+
+// Rates of the two clocks.
+inline constexpr double kBiosTicksPerSecond = 1193182.0 / 65536.0;  // about 18.2
+inline constexpr std::uint32_t kTimerClockHz = 1193182;
+
+class Machine {
+ public:
+  // Called with the event bits and the pointer position in driver units (1/8 pixel).
+  using MouseHandler = std::function<void(std::uint16_t bits, std::int16_t x, std::int16_t y)>;
+
+  virtual ~Machine() = default;
+
+  // Screen. OpenScreen switches to the 640 x 480 hi-colour screen, every pixel 0, and answers
+  // false when it cannot (no window can be opened); CloseScreen returns to the text console.
+  virtual bool OpenScreen() = 0;
+  virtual void CloseScreen() = 0;
+  // The screen's 640 x 480 pixels, row by row without gaps; valid while the screen is open.
+  virtual std::uint16_t* ScreenPixels() = 0;
+  // Tells the machine that the screen has changed, to be presented at the next poll point.
+  // Implementations call CountScreenChange().
+  virtual void ScreenChanged() = 0;
+  // How many times the screen has changed; lets the event source tell whether a pass drew.
+  std::uint64_t ScreenGeneration() const { return screen_generation_; }
+
+  // Keyboard: the next key word of the BIOS buffer (scan code high, CP866 character low), or 0
+  // when none waits. Never waits.
+  virtual std::uint16_t ReadKeyWord() = 0;
+
+  // Mouse driver. Reset answers whether a mouse is there and removes the handler.
+  virtual bool MouseReset() = 0;
+  virtual void MouseSetPosition(std::int16_t x, std::int16_t y) = 0;
+  virtual void MouseSetHorizontalRange(std::int16_t min, std::int16_t max) = 0;
+  virtual void MouseSetVerticalRange(std::int16_t min, std::int16_t max) = 0;
+  virtual void MouseSetMickeyRatio(std::int16_t horizontal, std::int16_t vertical) = 0;
+  virtual void MouseSetHandler(std::uint16_t event_mask, MouseHandler handler) = 0;
+
+  // Clocks: the BIOS tick count (about 18.2 a second), the 1,193,182 Hz timer clock in 32 bits
+  // that wraps, the run time's millisecond wait.
+  virtual std::uint32_t BiosTicks() = 0;
+  virtual std::uint32_t TimerClock() = 0;
+  virtual void Delay(std::uint32_t ms) = 0;
+  // Sleeps until input arrives or at most max_ms have passed; for loops with nothing to do.
+  virtual void IdleWait(std::uint32_t max_ms) = 0;
+
+  // Audio output: whether the machine has one the music could be played through. Asks only;
+  // opens nothing.
+  virtual bool AudioOutputAvailable() = 0;
+
+  // True once the reader has closed the window or the program was asked to end (SIGINT,
+  // SIGTERM); stays true.
+  virtual bool QuitRequested() = 0;
+
+ protected:
+  void CountScreenChange() { ++screen_generation_; }
+
+ private:
+  std::uint64_t screen_generation_ = 0;
+};
+
+// The machine the program runs on; the program's start installs one.
+Machine& TheMachine();
+void InstallMachine(std::unique_ptr<Machine> machine);
+bool HasMachine();
+
+}  // namespace zemrak

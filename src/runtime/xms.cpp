@@ -1,0 +1,106 @@
+#include "runtime/xms.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace zemrak {
+namespace {
+
+constexpr std::uint32_t kDefaultFreeKb = 65535;
+
+struct XmsMachine {
+  bool present = true;
+  std::uint32_t free_kb = kDefaultFreeKb;
+  std::uint8_t last_error = 0;
+  XmsHandle next_handle = 1;
+  std::map<XmsHandle, std::vector<std::uint8_t>> blocks;
+};
+
+// Never destroyed, so that streams with static lifetime can still free their blocks at exit.
+XmsMachine& Machine() {
+  static XmsMachine* machine = new XmsMachine;
+  return *machine;
+}
+
+// Resolves one side of a move to a pointer. Answers the driver's error code when it would refuse
+// the move, else 0.
+template <typename Byte>
+std::uint8_t Resolve(XmsHandle handle, std::uint32_t offset, Byte* memory, std::uint32_t length,
+                     std::uint8_t bad_handle, std::uint8_t bad_offset, Byte*& resolved) {
+  if (handle == 0) {
+    if (memory == nullptr && length > 0) return bad_handle;
+    resolved = memory;
+    return 0;
+  }
+  auto& blocks = Machine().blocks;
+  const auto it = blocks.find(handle);
+  if (it == blocks.end()) return bad_handle;
+  const std::size_t size = it->second.size();
+  if (offset > size) return bad_offset;
+  if (length > size - offset) return kXmsInvalidLength;
+  resolved = it->second.data() + offset;
+  return 0;
+}
+
+}  // namespace
+
+bool XmsPresent() { return Machine().present; }
+
+XmsHandle XmsAllocate(std::uint16_t size_kb) {
+  XmsMachine& m = Machine();
+  m.last_error = 0;
+  if (!m.present || size_kb > m.free_kb) {
+    m.last_error = kXmsOutOfMemory;
+    return 0;
+  }
+  while (m.next_handle == 0 || m.blocks.count(m.next_handle)) ++m.next_handle;
+  const XmsHandle handle = m.next_handle++;
+  m.blocks[handle].assign(std::size_t{size_kb} * 1024, 0);
+  m.free_kb -= size_kb;
+  return handle;
+}
+
+void XmsFree(XmsHandle handle) {
+  XmsMachine& m = Machine();
+  m.last_error = 0;
+  const auto it = m.blocks.find(handle);
+  if (it == m.blocks.end()) {
+    m.last_error = kXmsInvalidHandle;
+    return;
+  }
+  m.free_kb += static_cast<std::uint32_t>(it->second.size() / 1024);
+  m.blocks.erase(it);
+}
+
+void XmsMove(const XmsMoveRecord& move) {
+  XmsMachine& m = Machine();
+  m.last_error = 0;
+  if (move.Length % 2 != 0) {
+    m.last_error = kXmsInvalidLength;
+    return;
+  }
+  const std::uint8_t* source = nullptr;
+  std::uint8_t* dest = nullptr;
+  std::uint8_t error = Resolve(move.SourceHandle, move.SourceOffset, move.SourceMemory, move.Length,
+                               kXmsInvalidSourceHandle, kXmsInvalidSourceOffset, source);
+  if (error == 0) {
+    error = Resolve(move.DestHandle, move.DestOffset, move.DestMemory, move.Length,
+                    kXmsInvalidDestHandle, kXmsInvalidDestOffset, dest);
+  }
+  if (error != 0) {
+    m.last_error = error;
+    return;
+  }
+  if (move.Length > 0) std::memmove(dest, source, move.Length);
+}
+
+std::uint8_t XmsLastError() { return Machine().last_error; }
+
+void XmsSetDriverPresent(bool present) { Machine().present = present; }
+void XmsSetFreeKb(std::uint32_t free_kb) { Machine().free_kb = free_kb; }
+std::uint32_t XmsFreeKb() { return Machine().free_kb; }
+
+void XmsResetMachine() { Machine() = XmsMachine{}; }
+
+}  // namespace zemrak

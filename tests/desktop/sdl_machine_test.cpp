@@ -1,0 +1,218 @@
+// The desktop machine in a real window, on a virtual X display the test starts for itself. The
+// window is opened in a child process that ends without the leak check at exit, because the
+// system's display and message bus libraries keep allocations of their own until the process ends;
+// the child reports its failures to the test through a pipe.
+#include "desktop/sdl_machine.h"
+
+#include <fcntl.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/screen_png.h"
+#include "support/desktop_input.h"
+#include "support/temp_dir.h"
+#include "support/virtual_display.h"
+
+namespace zemrak {
+namespace {
+
+using test_support::FindXvfb;
+using test_support::VirtualDisplay;
+
+// A picture every pixel of which tells where it is: colour bands, a gradient, single dots.
+std::uint16_t Picture(int x, int y) {
+  if (y < 120) return static_cast<std::uint16_t>((x / 80) * 0x0C63 + 0x0421);
+  if (y < 240) return static_cast<std::uint16_t>(((x * 32 / 640) << 10) | ((y % 32) << 5));
+  if ((x + y) % 7 == 0) return 0x7FFF;
+  return static_cast<std::uint16_t>(0x8000 | (x & 0x1F));  // bit 15 stored, not shown
+}
+
+constexpr std::uint16_t kUsbA = 0x04, kUsbEnter = 0x28, kUsbEsc = 0x29, kUsbF11 = 0x44,
+                        kUsbF12 = 0x45;
+
+void CheckTheWindow() {
+  test_support::TempDir dir;
+
+  SdlMachine machine;
+  ASSERT_TRUE(machine.OpenScreen());
+  std::uint16_t* screen = machine.ScreenPixels();
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) screen[y * 640 + x] = Picture(x, y);
+  }
+  machine.ScreenChanged();
+
+  {
+    SCOPED_TRACE("the window shows the screen twice over, pixel for pixel");
+    const auto content = machine.ReadWindowContent();
+    ASSERT_TRUE(content);
+    // A 1920 x 1080 desktop has room for twice the screen.
+    ASSERT_EQ(content->width, 1280);
+    ASSERT_EQ(content->height, 960);
+    int wrong = 0;
+    for (int y = 0; y < 960 && wrong < 10; ++y) {
+      for (int x = 0; x < 1280 && wrong < 10; ++x) {
+        const std::uint16_t expected = Picture(x / 2, y / 2) & 0x7FFF;
+        const std::uint16_t shown = content->pixels[std::size_t(y) * 1280 + x];
+        if (shown != expected) {
+          ++wrong;
+          ADD_FAILURE() << "window pixel (" << x << ", " << y << "): " << shown << " instead of "
+                        << expected;
+        }
+      }
+    }
+  }
+
+  {
+    SCOPED_TRACE("F12 writes the screen into the current directory and is not a key");
+    PushDesktopKeyDown(kUsbF12);
+    PushDesktopKeyDown(kUsbF12, {}, /*repeat=*/true);  // held: one screenshot only
+    machine.IdleWait(100);                             // takes the desktop's events in at once
+    EXPECT_EQ(machine.ReadKeyWord(), 0);
+    EXPECT_EQ(machine.LastScreenshot(), "zemrak-shot-0000.png");
+    EXPECT_FALSE(std::filesystem::exists("zemrak-shot-0001.png"));
+    const auto shot = ReadPixelsPng("zemrak-shot-0000.png");
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->pixels.size(), 640u * 480u);
+    for (int i = 0; i < 640 * 480; i += 97) {
+      ASSERT_EQ(shot->pixels[i], Picture(i % 640, i / 640) & 0x7FFF) << i;
+    }
+  }
+
+  {
+    SCOPED_TRACE("keys become BIOS words");
+    PushDesktopKeyDown(kUsbA);
+    PushDesktopText("ф");
+    PushDesktopKeyDown(kUsbEsc);
+    PushDesktopKeyDown(0x48, {.ctrl = true});  // Ctrl-Break
+    machine.IdleWait(1000);
+    EXPECT_EQ(machine.ReadKeyWord(), 0x1EE4);
+    EXPECT_EQ(machine.ReadKeyWord(), 0x011B);
+    EXPECT_EQ(machine.ReadKeyWord(), 0x0000);
+  }
+
+  {
+    SCOPED_TRACE("the pointer maps through the scale into driver units");
+    ASSERT_TRUE(machine.MouseReset());
+    machine.MouseSetHorizontalRange(0, 4984);
+    machine.MouseSetVerticalRange(0, 3664);
+    std::vector<std::array<int, 3>> calls;
+    machine.MouseSetHandler(0x1F, [&](std::uint16_t bits, std::int16_t x, std::int16_t y) {
+      calls.push_back({bits, x, y});
+    });
+    PushDesktopPointer(2 * 100 + 1, 2 * 50);
+    machine.IdleWait(100);
+    PushDesktopButton(1, true, 1279, 959);
+    machine.IdleWait(100);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (std::array<int, 3>{kMouseMoved, 800, 400}));
+    EXPECT_EQ(calls[1], (std::array<int, 3>{kMouseMoved, 4984, 3664}));  // confined
+    EXPECT_EQ(calls[2], (std::array<int, 3>{kMouseLeftPressed, 4984, 3664}));
+    machine.MouseReset();  // the handler goes before `calls` does
+  }
+
+  {
+    SCOPED_TRACE("Alt+Enter and F11 toggle full screen once per press and reach no one");
+    PushDesktopKeyDown(kUsbEnter, {.left_alt = true});
+    PushDesktopKeyDown(kUsbEnter, {.left_alt = true}, /*repeat=*/true);
+    machine.IdleWait(100);
+    EXPECT_EQ(machine.ReadKeyWord(), 0);
+    EXPECT_TRUE(machine.Fullscreen());
+    PushDesktopKeyDown(kUsbF11);
+    machine.IdleWait(100);
+    EXPECT_EQ(machine.ReadKeyWord(), 0);
+    EXPECT_FALSE(machine.Fullscreen());
+  }
+
+  {
+    SCOPED_TRACE("closing the window asks the program to end");
+    EXPECT_FALSE(machine.QuitRequested());
+    PushDesktopClose();
+    machine.Delay(1);
+    EXPECT_TRUE(machine.QuitRequested());
+  }
+  machine.CloseScreen();
+}
+
+// Runs `checks` in a child process and turns the failures it reports into this test's failures.
+void RunInChild(void (*checks)()) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      checks();
+    }
+    std::string report;
+    for (int i = 0; i < results.size(); ++i) {
+      const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+      if (!r.failed()) continue;
+      report += std::string(r.file_name() ? r.file_name() : "?") + ":" +
+                std::to_string(r.line_number()) + ": " + r.message();
+      report += '\0';
+    }
+    const char* p = report.data();
+    std::size_t left = report.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);  // without the exit handlers: no leak check of the system's libraries
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window's process crashed";
+  std::size_t start = 0;
+  while (start < report.size()) {
+    const std::size_t end = report.find('\0', start);
+    ADD_FAILURE() << report.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(SdlMachine, ShowsTheScreenInARealWindowAndTakesDesktopInput) {
+  const auto xvfb = FindXvfb();
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualDisplay display;
+  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+  RunInChild(CheckTheWindow);
+}
+
+TEST(SdlMachine, SigintAndSigtermAskTheProgramToEnd) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    SdlMachine machine;  // no window needed
+    EXPECT_FALSE(machine.QuitRequested());
+    ::raise(signal_number);
+    EXPECT_TRUE(machine.QuitRequested());
+    machine.Delay(1000);  // ends at once: the program is to end
+  }
+}
+
+}  // namespace
+}  // namespace zemrak

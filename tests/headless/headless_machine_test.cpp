@@ -1,0 +1,186 @@
+#include "headless/headless_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "machine/screen_png.h"
+#include "support/temp_dir.h"
+
+namespace zemrak {
+namespace {
+
+// The first microsecond of BIOS tick 1: 65,536 timer periods.
+constexpr std::uint64_t kFirstTickUs = 54926;
+
+TEST(HeadlessMachine, WaitsAdvanceTheVirtualClockAtOnce) {
+  HeadlessMachine m;
+  EXPECT_EQ(m.NowMs(), 0u);
+  EXPECT_EQ(m.BiosTicks(), 0u);
+  m.Delay(1000);
+  EXPECT_EQ(m.NowMs(), 1000u);
+  EXPECT_EQ(m.BiosTicks(), 18u);  // 18.2 a second
+  EXPECT_EQ(m.TimerClock(), kTimerClockHz);
+  // The two clocks agree: 65,536 timer periods make a tick.
+  EXPECT_EQ(m.TimerClock() / 65536, m.BiosTicks());
+}
+
+TEST(HeadlessMachine, TheTimerClockWrapsIn32Bits) {
+  HeadlessMachine m;
+  m.AdvanceTo(3'600'000 + 1);  // an hour: 4,295,455,200 periods, just past 2^32
+  EXPECT_EQ(m.TimerClock(), static_cast<std::uint32_t>(3'600'001ULL * kTimerClockHz / 1000));
+}
+
+TEST(HeadlessMachine, ScriptedKeysArriveAtTheirTimeInOrder) {
+  HeadlessMachine m;
+  m.ScriptKey(50, 0x011B);
+  m.ScriptKey(50, 0x1C0D);
+  m.ScriptKey(10, 0x4800);
+  EXPECT_EQ(m.ReadKeyWord(), 0);  // nothing yet, and reading does not wait
+  EXPECT_EQ(m.NowUs(), 0u);
+  m.Delay(10);
+  EXPECT_EQ(m.ReadKeyWord(), 0x4800);
+  m.Delay(39);
+  EXPECT_EQ(m.ReadKeyWord(), 0);
+  m.Delay(1);
+  EXPECT_EQ(m.ReadKeyWord(), 0x011B);
+  EXPECT_EQ(m.ReadKeyWord(), 0x1C0D);
+  EXPECT_EQ(m.PendingInputs(), 0u);
+}
+
+TEST(HeadlessMachine, KeysGoThroughTheBiosBuffer) {
+  HeadlessMachine m;
+  for (int i = 0; i < 20; ++i) m.ScriptKey(5, static_cast<std::uint16_t>(0x1E61 + i));
+  m.ScriptKey(6, 0x5000);
+  m.ScriptKey(7, 0x5000, /*held_repeat=*/true);  // the buffer is not empty: dropped
+  m.Delay(10);
+  EXPECT_EQ(m.KeyBuffer().Size(), 15u);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(m.ReadKeyWord(), 0x1E61 + i);
+  EXPECT_EQ(m.ReadKeyWord(), 0);
+}
+
+TEST(HeadlessMachine, IdleWaitEndsAtTheNextInputTickOrLimit) {
+  {
+    SCOPED_TRACE("nothing scripted: up at the next tick");
+    HeadlessMachine m;
+    m.IdleWait(1000);
+    EXPECT_EQ(m.NowUs(), kFirstTickUs);
+    EXPECT_EQ(m.BiosTicks(), 1u);
+  }
+  {
+    SCOPED_TRACE("the limit comes first");
+    HeadlessMachine m;
+    m.IdleWait(7);
+    EXPECT_EQ(m.NowUs(), 7000u);
+  }
+  {
+    SCOPED_TRACE("an input comes first");
+    HeadlessMachine m;
+    m.ScriptMouseMove(20, 5, 5);
+    m.IdleWait(1000);
+    EXPECT_EQ(m.NowMs(), 20u);
+  }
+  {
+    SCOPED_TRACE("a key already waits: no wait at all");
+    HeadlessMachine m;
+    m.ScriptKey(0, 0x011B);
+    m.IdleWait(1000);
+    EXPECT_EQ(m.NowUs(), 0u);
+    EXPECT_EQ(m.ReadKeyWord(), 0x011B);
+  }
+}
+
+TEST(HeadlessMachine, ALoopThatNeverEndsSpendsTheBudgetAndFails) {
+  HeadlessMachine m;
+  m.SetStepBudget(1000);
+  EXPECT_THROW(
+      {
+        for (;;) m.ReadKeyWord();
+      },
+      std::runtime_error);
+  EXPECT_EQ(m.PollPoints(), 1001u);
+}
+
+TEST(HeadlessMachine, TheMouseHandlerRunsAsScriptedEventsArrive) {
+  struct Call {
+    std::uint16_t bits;
+    std::int16_t x, y;
+    std::uint32_t clock;
+  };
+  HeadlessMachine m;
+  std::vector<Call> calls;
+  ASSERT_TRUE(m.MouseReset());
+  m.MouseSetHorizontalRange(0, 4984);
+  m.MouseSetVerticalRange(0, 3664);
+  m.MouseSetHandler(0x1F, [&](std::uint16_t bits, std::int16_t x, std::int16_t y) {
+    calls.push_back({bits, x, y, m.TimerClock()});
+  });
+  m.ScriptMouseMove(10, 100, 50);
+  m.ScriptClick(20, 1, 30);
+  m.ScriptMouseMove(60, 700, -3);  // confined like the real driver
+  m.Delay(100);
+  ASSERT_EQ(calls.size(), 4u);
+  const std::uint32_t per_ms = kTimerClockHz / 1000;
+  EXPECT_EQ(calls[0].bits, kMouseMoved);
+  EXPECT_EQ(calls[0].x, 800);
+  EXPECT_EQ(calls[0].y, 400);
+  EXPECT_NEAR(calls[0].clock, 10 * per_ms, 20);
+  EXPECT_EQ(calls[1].bits, kMouseLeftPressed);
+  EXPECT_NEAR(calls[1].clock, 20 * per_ms, 30);
+  EXPECT_EQ(calls[2].bits, kMouseLeftReleased);
+  EXPECT_NEAR(calls[2].clock, 50 * per_ms, 60);
+  EXPECT_EQ(calls[3].x, 4984);
+  EXPECT_EQ(calls[3].y, 0);
+}
+
+TEST(HeadlessMachine, WithoutAMouseTheDriverIsAbsentAndPointerInputIsLost) {
+  HeadlessMachine m;
+  m.SetMousePresent(false);
+  EXPECT_FALSE(m.MouseReset());
+  m.ScriptMouseMove(1, 100, 100);
+  m.Delay(5);
+  EXPECT_FALSE(m.Mouse().HasEvents());
+}
+
+TEST(HeadlessMachine, AScriptedCloseRequestsTheEnd) {
+  HeadlessMachine m;
+  m.ScriptClose(30);
+  m.Delay(29);
+  EXPECT_FALSE(m.QuitRequested());
+  m.IdleWait(1000);
+  EXPECT_TRUE(m.QuitRequested());
+  EXPECT_EQ(m.NowMs(), 30u);
+}
+
+TEST(HeadlessMachine, TheScreenOpensBlackAndCanBeCaptured) {
+  test_support::TempDir dir;
+  HeadlessMachine m;
+  m.SetScreenAvailable(false);
+  EXPECT_FALSE(m.OpenScreen());
+  m.SetScreenAvailable(true);
+  m.ScreenPixels()[5] = 0x1234;
+  ASSERT_TRUE(m.OpenScreen());
+  EXPECT_EQ(m.PixelAt(5, 0), 0);
+  std::uint16_t* screen = m.ScreenPixels();
+  screen[479 * 640 + 639] = 0x7FFF;
+  screen[1 * 640 + 2] = 0x801F;  // bit 15 is not shown
+  m.ScreenChanged();
+  EXPECT_EQ(m.ChangeCount(), 1u);
+  EXPECT_EQ(m.ScreenGeneration(), 1u);
+  EXPECT_EQ(m.PixelAt(639, 479), 0x7FFF);
+  EXPECT_EQ(m.PixelAt(640, 0), 0);  // outside: 0
+  ASSERT_TRUE(m.SavePng("capture.png"));
+  const auto png = ReadPixelsPng("capture.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 640);
+  EXPECT_EQ(png->height, 480);
+  EXPECT_EQ(png->pixels[479 * 640 + 639], 0x7FFF);
+  EXPECT_EQ(png->pixels[1 * 640 + 2], 0x001F);
+  m.CloseScreen();
+  EXPECT_FALSE(m.ScreenOpen());
+  EXPECT_EQ(m.PixelAt(639, 479), 0x7FFF);  // kept for the test to look at
+}
+
+}  // namespace
+}  // namespace zemrak
