@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/flic_format.h"
 #include "command_line/command_line.h"
 #include "format/article_format.h"
 #include "format/list_resource.h"
+#include "issue_build/flic_animation.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_extract.h"
