@@ -103,7 +103,7 @@ void MeasureDesktop() {
   }
   test_support::TempDir dir;
   dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
-  XmsResetMachine();
+  XmsDriver xms;
   InstallMachine(CreateDesktopMachine());
   const Figures waiting = Measure(false, 10, WallSeconds);
   const Figures redrawing = Measure(true, 2, WallSeconds);
