@@ -17,12 +17,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/screen_png.h"
@@ -264,8 +264,8 @@ void CheckTheAudioOutput() {
   AudioSpec wanted;
   wanted.sample_rate = 48000;
   wanted.buffer_frames = 1024;
-  const AudioOpenResult opened =
-      machine.OpenAudio(wanted, [&](void* samples, std::size_t count) { tone.Fill(samples, count); });
+  const AudioOpenResult opened = machine.OpenAudio(
+      wanted, [&](void* samples, std::size_t count) { tone.Fill(samples, count); });
   ASSERT_TRUE(opened.ok) << opened.error;
   EXPECT_EQ(opened.spec.channels, 2);
   EXPECT_EQ(opened.spec.format, AudioSampleFormat::Int16);

@@ -62,7 +62,8 @@ TEST_F(SampleMusicTest, MakesSoundAndLoopsBackToItsStart) {
   constexpr std::int32_t kRate = 8000;
   std::vector<std::int16_t> buffer(kRate);
   const auto loud = [&] {
-    return std::count_if(buffer.begin(), buffer.end(), [](std::int16_t s) { return s > 300 || s < -300; });
+    return std::count_if(buffer.begin(), buffer.end(),
+                         [](std::int16_t s) { return s > 300 || s < -300; });
   };
   // The first second is not silence: a tenth of it at least is clearly heard.
   ASSERT_EQ(openmpt_module_read_mono(m, kRate, buffer.size(), buffer.data()), buffer.size());

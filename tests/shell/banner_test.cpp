@@ -56,7 +56,8 @@ TEST(Banner, CreditLinesKeepTheirLayout) {
     for (const char c : name) {
       const auto code = static_cast<unsigned char>(c);
       EXPECT_TRUE(c == ' ' || c == '.' || c == '-' || (code >= 0x80 && code <= 0xAF) ||
-                  (code >= 0xE0 && code <= 0xF1) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                  (code >= 0xE0 && code <= 0xF1) || (c >= 'A' && c <= 'Z') ||
+                  (c >= 'a' && c <= 'z'))
           << "code " << int(code) << " in the name";
     }
     EXPECT_NE(name.front(), ' ');
