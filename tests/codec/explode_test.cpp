@@ -281,7 +281,8 @@ TEST_F(DclToolTest, UsageErrors) {
     SCOPED_TRACE(arguments);
     const Run run = RunTool(arguments, {});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err.rfind("usage: zemrak-dcl", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("zemrak-dcl: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nusage: zemrak-dcl"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
 }
