@@ -42,6 +42,15 @@ Window Find(Display* display, Window window, const std::string& title) {
   return found;
 }
 
+// Windows come and go while the tree is walked (the program makes helper windows of its own): a
+// request about one that has gone is no error of the test's.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+Display* Open() {
+  XSetErrorHandler(IgnoreError);
+  return XOpenDisplay(nullptr);
+}
+
 // Runs `action` in a child process that leaves without the exit handlers: the X library keeps
 // allocations of its own until the process ends, which the leak check would report.
 bool InChild(const std::function<bool()>& action) {
@@ -57,7 +66,7 @@ bool InChild(const std::function<bool()>& action) {
 
 bool WaitForWindow(const std::string& title, int timeout_ms) {
   return InChild([&] {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = Open();
     if (!display) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -70,7 +79,7 @@ bool WaitForWindow(const std::string& title, int timeout_ms) {
 
 bool CloseWindow(const std::string& title) {
   return InChild([&] {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = Open();
     if (!display) return false;
     const Window window = Find(display, DefaultRootWindow(display), title);
     if (!window) return false;
