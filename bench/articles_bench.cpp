@@ -171,7 +171,7 @@ void MeasureKeyToPresent() {
   }
   TempDir dir;
   dir.Write(kDataFileName, SampleDataFile());
-  XmsResetMachine();
+  XmsDriver xms;
   InstallMachine(CreateDesktopMachine());
   auto* machine = dynamic_cast<SdlMachine*>(&TheMachine());
   std::vector<double> latencies;
