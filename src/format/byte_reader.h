@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "format/record_field.h"
+#include "format/rect.h"
+
 namespace zemrak {
 
 // Reads numbers and stored strings at offsets of a byte range. A read outside the range means
@@ -29,6 +32,20 @@ class ByteReader {
   // A stored string: one length byte, then the characters, in a field of field_bytes bytes.
   // A length byte larger than the field allows is cut to the field.
   std::string StoredString(std::size_t offset, std::size_t field_bytes) const;
+  Rect RectAt(std::size_t offset) const;
+
+  // The field of a record's layout table.
+  std::uint8_t Get(Field<std::uint8_t> field) const { return U8(field.Offset); }
+  std::uint16_t Get(Field<std::uint16_t> field) const { return U16(field.Offset); }
+  std::int16_t Get(Field<std::int16_t> field) const {
+    return static_cast<std::int16_t>(U16(field.Offset));
+  }
+  std::int32_t Get(Field<std::int32_t> field) const { return I32(field.Offset); }
+  Rect Get(Field<Rect> field) const { return RectAt(field.Offset); }
+  std::string Get(StringField field) const { return StoredString(field.Offset, field.Bytes); }
+  std::span<const std::uint8_t> Get(BytesField field) const {
+    return Bytes(field.Offset, field.Bytes);
+  }
 
  private:
   void Require(std::size_t offset, std::size_t count) const;
@@ -36,7 +53,8 @@ class ByteReader {
   std::span<const std::uint8_t> bytes_;
 };
 
-// Appends numbers and stored strings in the same layout.
+// Appends numbers and bytes one after another (streams whose layout is their order, such as
+// FLIC chunks and hand-made test files).
 class ByteWriter {
  public:
   explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -46,13 +64,38 @@ class ByteWriter {
   void I32(std::int32_t value);
   void Bytes(std::span<const std::uint8_t> bytes);
   void Fill(std::size_t count, std::uint8_t value = 0);
-  // Writes the length byte, the characters and zero padding up to field_bytes; the text must
-  // fit the field (field_bytes - 1 characters at most).
-  void StoredString(std::string_view text, std::size_t field_bytes);
 
  private:
   std::vector<std::uint8_t>& out_;
 };
+
+// Writes the fields of one fixed-size record at the offsets of its layout table, whatever the
+// order of the calls. A field outside the record, a string longer than its field or bytes of
+// another size than the field's are a fault of the caller (std::logic_error).
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::span<std::uint8_t> record) : record_(record) {}
+
+  void Put(Field<std::uint8_t> field, std::uint8_t value);
+  void Put(Field<std::uint16_t> field, std::uint16_t value);
+  void Put(Field<std::int16_t> field, std::int16_t value);
+  void Put(Field<std::int32_t> field, std::int32_t value);
+  void Put(Field<Rect> field, const Rect& value);
+  void Put(StringField field, std::string_view text);
+  void Put(BytesField field, std::span<const std::uint8_t> bytes);
+
+ private:
+  std::span<std::uint8_t> record_;
+};
+
+// Appends a zeroed record of record_bytes to out and lets `fill` write its fields.
+template <typename Fill>
+void AppendRecord(std::vector<std::uint8_t>& out, std::size_t record_bytes, Fill fill) {
+  const std::size_t start = out.size();
+  out.resize(start + record_bytes, 0);
+  RecordWriter writer(std::span<std::uint8_t>(out).subspan(start, record_bytes));
+  fill(writer);
+}
 
 // Overwrites numbers in place (offset tables written after what they point to).
 void PutU16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/file_names.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/source_error.h"
 #include "storage/data_file.h"
