@@ -109,7 +109,7 @@ std::optional<std::int64_t> DataFileHeader::EntryPosition(OffsetTable table,
 
 std::optional<std::int64_t> DataFileHeader::CoverItemPosition(std::uint16_t k) const {
   if (k >= kCoverEntries) return std::nullopt;
-  return std::int64_t{CoverBlockOffset} + std::int64_t{SectionBlock::ItemOffset(k)};
+  return std::int64_t{CoverBlockOffset} + static_cast<std::int64_t>(SectionBlock::ItemOffset(k));
 }
 
 namespace {
