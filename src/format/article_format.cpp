@@ -2,52 +2,48 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "format/byte_reader.h"
 
 namespace zemrak {
 
+namespace {
+
+using HeaderLayout = ArticleHeader::Layout;
+constexpr std::tuple kHeaderFields{
+    FieldOf{&ArticleHeader::Title, HeaderLayout::Title},
+    FieldOf{&ArticleHeader::TextLength, HeaderLayout::TextLength},
+    FieldOf{&ArticleHeader::Reserved, HeaderLayout::Reserved},
+    FieldOf{&ArticleHeader::ItemCount, HeaderLayout::ItemCount},
+    FieldOf{&ArticleHeader::LineCount, HeaderLayout::LineCount},
+};
+
+using ItemLayout = ArticleItem::Layout;
+constexpr std::tuple kItemFields{
+    FieldOf{&ArticleItem::Kind, ItemLayout::Kind},
+    FieldOf{&ArticleItem::Area, ItemLayout::Area},
+    FieldOf{&ArticleItem::LinkText, ItemLayout::LinkText},
+    FieldOf{&ArticleItem::Target, ItemLayout::Target},
+    FieldOf{&ArticleItem::PictureOffset, ItemLayout::PictureOffset},
+};
+
+}  // namespace
+
 ArticleHeader ArticleHeader::Parse(std::span<const std::uint8_t, kBytes> bytes) {
-  const ByteReader in(bytes);
-  ArticleHeader header;
-  header.Title = in.Get(Layout::Title);
-  header.TextLength = in.Get(Layout::TextLength);
-  const auto reserved = in.Get(Layout::Reserved);
-  std::copy(reserved.begin(), reserved.end(), header.Reserved.begin());
-  header.ItemCount = in.Get(Layout::ItemCount);
-  header.LineCount = in.Get(Layout::LineCount);
-  return header;
+  return ParseFields<ArticleHeader>(bytes, kHeaderFields);
 }
 
 void ArticleHeader::AppendTo(std::vector<std::uint8_t>& out) const {
-  AppendRecord(out, kBytes, [&](RecordWriter& w) {
-    w.Put(Layout::Title, Title);
-    w.Put(Layout::TextLength, TextLength);
-    w.Put(Layout::Reserved, Reserved);
-    w.Put(Layout::ItemCount, ItemCount);
-    w.Put(Layout::LineCount, LineCount);
-  });
+  AppendFields(out, *this, kHeaderFields);
 }
 
 ArticleItem ArticleItem::Parse(std::span<const std::uint8_t, kBytes> bytes) {
-  const ByteReader in(bytes);
-  ArticleItem item;
-  item.Kind = in.Get(Layout::Kind);
-  item.Area = in.Get(Layout::Area);
-  item.LinkText = in.Get(Layout::LinkText);
-  item.Target = in.Get(Layout::Target);
-  item.PictureOffset = in.Get(Layout::PictureOffset);
-  return item;
+  return ParseFields<ArticleItem>(bytes, kItemFields);
 }
 
 void ArticleItem::AppendTo(std::vector<std::uint8_t>& out) const {
-  AppendRecord(out, kBytes, [&](RecordWriter& w) {
-    w.Put(Layout::Kind, Kind);
-    w.Put(Layout::Area, Area);
-    w.Put(Layout::LinkText, LinkText);
-    w.Put(Layout::Target, Target);
-    w.Put(Layout::PictureOffset, PictureOffset);
-  });
+  AppendFields(out, *this, kItemFields);
 }
 
 StoredArticle StoredArticle::Parse(std::span<const std::uint8_t> bytes) {

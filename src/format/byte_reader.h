@@ -2,11 +2,13 @@
 // resources, for reading records and for writing them (the tools and the test fixtures).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "format/record_field.h"
@@ -95,6 +97,48 @@ void AppendRecord(std::vector<std::uint8_t>& out, std::size_t record_bytes, Fill
   out.resize(start + record_bytes, 0);
   RecordWriter writer(std::span<std::uint8_t>(out).subspan(start, record_bytes));
   fill(writer);
+}
+
+// One row of a record's table: the member of the record that a field of its layout holds. A
+// record lists its rows once, and its Parse and its writer both go through that list.
+template <typename Record, typename Member, typename F>
+struct FieldOf {
+  Member Record::*member;
+  F field;
+};
+
+template <typename Record, typename... Rows>
+void ReadFields(const ByteReader& in, Record& record, const std::tuple<Rows...>& rows) {
+  const auto read = [&](const auto& row) {
+    auto& member = record.*row.member;
+    const auto value = in.Get(row.field);
+    if constexpr (requires { member.assign(value.begin(), value.end()); }) {
+      member.assign(value.begin(), value.end());
+    } else if constexpr (requires { member.fill(0); }) {
+      std::copy_n(value.begin(), std::min(value.size(), member.size()), member.begin());
+    } else {
+      member = value;
+    }
+  };
+  std::apply([&](const auto&... row) { (read(row), ...); }, rows);
+}
+
+template <typename Record, typename... Rows>
+void WriteFields(RecordWriter& out, const Record& record, const std::tuple<Rows...>& rows) {
+  std::apply([&](const auto&... row) { (out.Put(row.field, record.*row.member), ...); }, rows);
+}
+
+// A fixed-size record read from its bytes, or appended to out, through its table of rows.
+template <typename Record, typename Rows>
+Record ParseFields(std::span<const std::uint8_t> bytes, const Rows& rows) {
+  Record record;
+  ReadFields(ByteReader(bytes), record, rows);
+  return record;
+}
+
+template <typename Record, typename Rows>
+void AppendFields(std::vector<std::uint8_t>& out, const Record& record, const Rows& rows) {
+  AppendRecord(out, Record::kBytes, [&](RecordWriter& w) { WriteFields(w, record, rows); });
 }
 
 // Overwrites numbers in place (offset tables written after what they point to).

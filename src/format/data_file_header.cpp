@@ -2,58 +2,46 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "format/byte_reader.h"
 #include "format/section_block.h"
 
 namespace zemrak {
 
+namespace {
+
+using HeaderLayout = DataFileHeader::Layout;
+constexpr std::tuple kHeaderFields{
+    FieldOf{&DataFileHeader::Signature, HeaderLayout::Signature},
+    FieldOf{&DataFileHeader::ArticleCount, HeaderLayout::ArticleCount},
+    FieldOf{&DataFileHeader::SectionCount, HeaderLayout::SectionCount},
+    FieldOf{&DataFileHeader::ListCount, HeaderLayout::ListCount},
+    FieldOf{&DataFileHeader::CoverBlockOffset, HeaderLayout::CoverBlockOffset},
+    FieldOf{&DataFileHeader::InfoArticle, HeaderLayout::InfoArticle},
+    FieldOf{&DataFileHeader::BackgroundPicture, HeaderLayout::BackgroundPicture},
+    FieldOf{&DataFileHeader::ListBackground, HeaderLayout::ListBackground},
+    FieldOf{&DataFileHeader::ExitAnimation, HeaderLayout::ExitAnimation},
+    FieldOf{&DataFileHeader::InfoAnimation, HeaderLayout::InfoAnimation},
+    FieldOf{&DataFileHeader::InfoPicture, HeaderLayout::InfoPicture},
+    FieldOf{&DataFileHeader::CoverPicture1, HeaderLayout::CoverPicture1},
+    FieldOf{&DataFileHeader::CoverPicture2, HeaderLayout::CoverPicture2},
+    FieldOf{&DataFileHeader::CoverPicture3, HeaderLayout::CoverPicture3},
+    FieldOf{&DataFileHeader::CoverPicture4, HeaderLayout::CoverPicture4},
+    FieldOf{&DataFileHeader::ArticleBackdrop, HeaderLayout::ArticleBackdrop},
+    FieldOf{&DataFileHeader::TitlePicture, HeaderLayout::TitlePicture},
+};
+
+}  // namespace
+
 DataFileHeader DataFileHeader::Parse(std::span<const std::uint8_t, kBytes> bytes) {
-  using L = Layout;
-  const ByteReader in(bytes);
-  DataFileHeader h;
-  const auto signature = in.Get(L::Signature);
-  std::copy(signature.begin(), signature.end(), h.Signature.begin());
-  h.ArticleCount = in.Get(L::ArticleCount);
-  h.SectionCount = in.Get(L::SectionCount);
-  h.ListCount = in.Get(L::ListCount);
-  h.CoverBlockOffset = in.Get(L::CoverBlockOffset);
-  h.InfoArticle = in.Get(L::InfoArticle);
-  h.BackgroundPicture = in.Get(L::BackgroundPicture);
-  h.ListBackground = in.Get(L::ListBackground);
-  h.ExitAnimation = in.Get(L::ExitAnimation);
-  h.InfoAnimation = in.Get(L::InfoAnimation);
-  h.InfoPicture = in.Get(L::InfoPicture);
-  h.CoverPicture1 = in.Get(L::CoverPicture1);
-  h.CoverPicture2 = in.Get(L::CoverPicture2);
-  h.CoverPicture3 = in.Get(L::CoverPicture3);
-  h.CoverPicture4 = in.Get(L::CoverPicture4);
-  h.ArticleBackdrop = in.Get(L::ArticleBackdrop);
-  h.TitlePicture = in.Get(L::TitlePicture);
-  return h;
+  return ParseFields<DataFileHeader>(bytes, kHeaderFields);
 }
 
 std::array<std::uint8_t, DataFileHeader::kBytes> DataFileHeader::Serialize() const {
-  using L = Layout;
   std::array<std::uint8_t, kBytes> bytes{};
-  RecordWriter w(bytes);
-  w.Put(L::Signature, Signature);
-  w.Put(L::ArticleCount, ArticleCount);
-  w.Put(L::SectionCount, SectionCount);
-  w.Put(L::ListCount, ListCount);
-  w.Put(L::CoverBlockOffset, CoverBlockOffset);
-  w.Put(L::InfoArticle, InfoArticle);
-  w.Put(L::BackgroundPicture, BackgroundPicture);
-  w.Put(L::ListBackground, ListBackground);
-  w.Put(L::ExitAnimation, ExitAnimation);
-  w.Put(L::InfoAnimation, InfoAnimation);
-  w.Put(L::InfoPicture, InfoPicture);
-  w.Put(L::CoverPicture1, CoverPicture1);
-  w.Put(L::CoverPicture2, CoverPicture2);
-  w.Put(L::CoverPicture3, CoverPicture3);
-  w.Put(L::CoverPicture4, CoverPicture4);
-  w.Put(L::ArticleBackdrop, ArticleBackdrop);
-  w.Put(L::TitlePicture, TitlePicture);
+  RecordWriter out(bytes);
+  WriteFields(out, *this, kHeaderFields);
   return bytes;
 }
 

@@ -28,10 +28,9 @@ void IndexedPictureRecord::AppendTo(std::vector<std::uint8_t>& out) const {
   if (Indices.size() != std::size_t{Width} * Height) {
     throw std::logic_error("picture indices do not match its size");
   }
-  using Layout = IndexedPicture::Layout;
   AppendRecord(out, kHeaderBytes, [&](RecordWriter& w) {
-    w.Put(Layout::Width, Width);
-    w.Put(Layout::Height, Height);
+    w.Put(IndexedPicture::Layout::Width, Width);
+    w.Put(IndexedPicture::Layout::Height, Height);
   });
   out.insert(out.end(), Indices.begin(), Indices.end());
   out.insert(out.end(), Palette.begin(), Palette.end());

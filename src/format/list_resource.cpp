@@ -1,26 +1,27 @@
 #include "format/list_resource.h"
 
 #include <stdexcept>
+#include <tuple>
 
 #include "format/byte_reader.h"
 
 namespace zemrak {
+namespace {
+
+constexpr std::tuple kEntryFields{
+    FieldOf{&ChartEntry::Label, ChartEntry::Layout::Label},
+    FieldOf{&ChartEntry::Value, ChartEntry::Layout::Value},
+    FieldOf{&ChartEntry::Unit, ChartEntry::Layout::Unit},
+};
+
+}  // namespace
 
 ChartEntry ChartEntry::Parse(std::span<const std::uint8_t, kBytes> bytes) {
-  const ByteReader in(bytes);
-  ChartEntry entry;
-  entry.Label = in.Get(Layout::Label);
-  entry.Value = in.Get(Layout::Value);
-  entry.Unit = in.Get(Layout::Unit);
-  return entry;
+  return ParseFields<ChartEntry>(bytes, kEntryFields);
 }
 
 void ChartEntry::AppendTo(std::vector<std::uint8_t>& out) const {
-  AppendRecord(out, kBytes, [&](RecordWriter& w) {
-    w.Put(Layout::Label, Label);
-    w.Put(Layout::Value, Value);
-    w.Put(Layout::Unit, Unit);
-  });
+  AppendFields(out, *this, kEntryFields);
 }
 
 ListResource ListResource::Parse(std::span<const std::uint8_t> bytes) {

@@ -1,26 +1,27 @@
 #include "format/section_block.h"
 
 #include <stdexcept>
+#include <tuple>
 
 #include "format/byte_reader.h"
 
 namespace zemrak {
+namespace {
+
+constexpr std::tuple kItemFields{
+    FieldOf{&SectionItem::Kind, SectionItem::Layout::Kind},
+    FieldOf{&SectionItem::Title, SectionItem::Layout::Title},
+    FieldOf{&SectionItem::Target, SectionItem::Layout::Target},
+};
+
+}  // namespace
 
 SectionItem SectionItem::Parse(std::span<const std::uint8_t, kBytes> bytes) {
-  const ByteReader in(bytes);
-  SectionItem item;
-  item.Kind = in.Get(Layout::Kind);
-  item.Title = in.Get(Layout::Title);
-  item.Target = in.Get(Layout::Target);
-  return item;
+  return ParseFields<SectionItem>(bytes, kItemFields);
 }
 
 void SectionItem::AppendTo(std::vector<std::uint8_t>& out) const {
-  AppendRecord(out, kBytes, [&](RecordWriter& w) {
-    w.Put(Layout::Kind, Kind);
-    w.Put(Layout::Title, Title);
-    w.Put(Layout::Target, Target);
-  });
+  AppendFields(out, *this, kItemFields);
 }
 
 SectionBlock SectionBlock::Parse(std::span<const std::uint8_t> bytes) {
