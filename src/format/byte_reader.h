@@ -106,6 +106,8 @@ struct FieldOf {
   Member Record::*member;
   F field;
 };
+template <typename Record, typename Member, typename F>
+FieldOf(Member Record::*, F) -> FieldOf<Record, Member, F>;
 
 template <typename Record, typename... Rows>
 void ReadFields(const ByteReader& in, Record& record, const std::tuple<Rows...>& rows) {
