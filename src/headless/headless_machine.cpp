@@ -43,6 +43,10 @@ void HeadlessMachine::ScriptClick(std::uint64_t at_ms, int button, std::uint64_t
 
 void HeadlessMachine::ScriptClose(std::uint64_t at_ms) { Schedule(at_ms, {Input::Kind::Close}); }
 
+void HeadlessMachine::ScriptLook(std::uint64_t at_ms, std::function<void()> look) {
+  Schedule(at_ms, {Input::Kind::Look, 0, false, 0, 0, std::move(look)});
+}
+
 std::uint16_t HeadlessMachine::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   return screen_[static_cast<std::size_t>(y) * kScreenWidth + x];
@@ -123,6 +127,10 @@ void HeadlessMachine::RunClockTo(std::uint64_t until_us) {
 }
 
 void HeadlessMachine::Arrive(const Input& input) {
+  if (input.kind == Input::Kind::Look) {
+    input.look();
+    return;
+  }
   input_arrived_ = true;
   switch (input.kind) {
     case Input::Kind::Key:
@@ -136,6 +144,8 @@ void HeadlessMachine::Arrive(const Input& input) {
       break;
     case Input::Kind::Close:
       quit_ = true;
+      break;
+    case Input::Kind::Look:
       break;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -35,6 +36,9 @@ class HeadlessMachine final : public MouseDriverMachine {
   void ScriptClick(std::uint64_t at_ms, int button, std::uint64_t hold_ms = 50);
   // The reader closes the window: QuitRequested becomes true.
   void ScriptClose(std::uint64_t at_ms);
+  // Runs `look` when the clock reaches at_ms, as the screen then stands (for a test that checks
+  // pixels in the middle of a modal loop); it is no input to the program.
+  void ScriptLook(std::uint64_t at_ms, std::function<void()> look);
   // Scripted inputs that have not arrived yet.
   std::size_t PendingInputs() const { return script_.size(); }
 
@@ -85,10 +89,11 @@ class HeadlessMachine final : public MouseDriverMachine {
 
  private:
   struct Input {
-    enum class Kind { Key, Move, Button, Close } kind;
+    enum class Kind { Key, Move, Button, Close, Look } kind;
     std::uint16_t word = 0;
     bool flag = false;  // held repeat (Key), pressed (Button)
     int x = 0, y = 0;   // position (Move), button (Button: x)
+    std::function<void()> look = {};
   };
 
   // A poll point: counts against the budget, lets inputs due by now arrive, runs the handler.
