@@ -3,7 +3,8 @@
 // mouse driver's positions and buttons, and the clocks from the system's steady clock.
 //
 // Desktop keys of its own, never passed to the program: Alt+Enter and F11 toggle borderless
-// full screen, F12 writes a screenshot into the current directory.
+// full screen, F12 writes a screenshot into the current directory, F10 mutes and unmutes the
+// audio output.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/sdl_audio_output.h"
 #include "machine/bios_keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse_driver.h"
@@ -45,6 +47,10 @@ class SdlMachine final : public MouseDriverMachine {
   void Delay(std::uint32_t ms) override;
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override;
+  std::vector<std::string> AudioOutputNames() override;
+  AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) override;
+  void PauseAudio(bool paused) override;
+  void CloseAudio() override;
   bool QuitRequested() override;
 
   // For the test of the window: renders the screen into the window as a present would and reads
@@ -56,6 +62,7 @@ class SdlMachine final : public MouseDriverMachine {
   };
   std::optional<WindowContent> ReadWindowContent();
   bool Fullscreen() const { return fullscreen_; }
+  bool AudioMuted() const { return audio_.Muted(); }
   // The name of the last screenshot written (F12), empty before the first.
   const std::string& LastScreenshot() const { return last_screenshot_; }
 
@@ -97,6 +104,7 @@ class SdlMachine final : public MouseDriverMachine {
 
   BiosKeyBuffer keys_;
   KeyboardInput keyboard_{keys_};
+  SdlAudioOutput audio_;
 
   Clock::time_point start_;
   std::uint32_t start_ticks_ = 0;  // BIOS ticks since midnight when the machine was made

@@ -83,7 +83,6 @@ DataFileWriter SharedPicturesDataFile() {
 }
 
 ReaderFixture::ReaderFixture() {
-  XmsResetMachine();
   ResetCursor();
   ResetEventSource();
   auto machine = std::make_unique<HeadlessMachine>();
@@ -99,7 +98,6 @@ ReaderFixture::~ReaderFixture() {
   }
   InstallMachine(nullptr);
   ResetCursor();
-  XmsResetMachine();
 }
 
 bool ReaderFixture::StartScreenAndMouse(bool with_mouse) {
