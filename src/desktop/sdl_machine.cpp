@@ -376,6 +376,7 @@ void SdlMachine::PresentNow() {
   SDL_RenderPresent(renderer_);
   changed_ = exposed_ = false;
   last_present_us_ = ElapsedUs();
+  presented_generation_ = ScreenGeneration();
 }
 
 std::optional<SdlMachine::WindowContent> SdlMachine::ReadWindowContent() {

@@ -63,6 +63,11 @@ class SdlMachine final : public MouseDriverMachine {
   std::optional<WindowContent> ReadWindowContent();
   bool Fullscreen() const { return fullscreen_; }
   bool AudioMuted() const { return audio_.Muted(); }
+  // For the benchmarks: the screen generation the window showed at its last present, when that
+  // present was and what the clock says now (microseconds since the machine was made).
+  std::uint64_t PresentedGeneration() const { return presented_generation_; }
+  std::uint64_t LastPresentUs() const { return last_present_us_; }
+  std::uint64_t NowUs() const { return ElapsedUs(); }
   // The name of the last screenshot written (F12), empty before the first.
   const std::string& LastScreenshot() const { return last_screenshot_; }
 
@@ -96,6 +101,7 @@ class SdlMachine final : public MouseDriverMachine {
   bool fullscreen_ = false;
   std::uint64_t refresh_us_ = 16667;
   std::uint64_t last_present_us_ = 0;
+  std::uint64_t presented_generation_ = 0;
   std::uint64_t last_pump_us_ = 0;
   bool pumped_ = false;
   bool quit_ = false;

@@ -12,12 +12,9 @@
 namespace zemrak {
 namespace {
 
-// The cover's two animated items: where they stand and the file offset at which a chunk that is
-// not a frame ends their animation.
+// Where the cover's two animated items stand (the area they draw is 200 x 160 from the corner).
 constexpr Rect kExitItemBounds{1, 312, 165, 450};
-constexpr std::int32_t kExitItemEndOffset = 145000;
 constexpr Rect kInfoItemBounds{448, 345, 550, 440};
-constexpr std::int32_t kInfoItemEndOffset = 30000;
 
 // The title screen, then the cover's views inserted (exit item, information item, cover, so that
 // the list reads cover, information item, exit item and the cover is the current view), then the
@@ -29,11 +26,11 @@ void ShowIssue(Application& application) {
   const DataFileHeader& header = TheDataFileHeader();
 
   auto exit_item = std::make_unique<HoverAnimation>();
-  exit_item->Init(kDataFileName, kExitItemBounds, header.ExitAnimation, kExitItemEndOffset);
+  exit_item->Init(kDataFileName, kExitItemBounds, header.ExitAnimation, kExitAnimationEndOffset);
   application.Insert(std::move(exit_item));
 
   auto info_item = std::make_unique<LoopAnimation>();
-  info_item->Init(kDataFileName, kInfoItemBounds, header.InfoAnimation, kInfoItemEndOffset);
+  info_item->Init(kDataFileName, kInfoItemBounds, header.InfoAnimation, kInfoAnimationEndOffset);
   application.Insert(std::move(info_item));
 
   auto cover = std::make_unique<CoverView>();

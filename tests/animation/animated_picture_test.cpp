@@ -4,6 +4,7 @@
 
 #include "animation/hover_animation.h"
 #include "animation/loop_animation.h"
+#include "articles/article_fixture.h"
 #include "display/keyboard.h"
 #include "format/flic_records.h"
 #include "framework/application.h"
@@ -143,7 +144,7 @@ TEST_F(AnimatedItems, ALeftReleaseOnTheExitItemPlaysTheExitAndCloses) {
 }
 
 TEST_F(AnimatedItems, TheInformationItemLoopsOneFramePerTickAndRestsOnFrameTen) {
-  Start();
+  Start(ArticlesDataFile(IssueContents{{NumberedArticle("info", 5).Serialize()}, {}, 1}));
   std::vector<int> shown;
   for (int i = 0; i < 11; ++i) {
     Event tick = At(kOutside, EvTick);
@@ -166,6 +167,9 @@ TEST_F(AnimatedItems, TheInformationItemLoopsOneFramePerTickAndRestsOnFrameTen) 
   info_.HandleEvent(click);
   EXPECT_EQ(info_.Current, 10);
   EXPECT_FALSE(HasKind(click, EvTick));
+  EXPECT_EQ(M().PendingInputs(), 0u);  // the panel ran until its Esc
+  // The whole cover background is back where the panel was.
+  EXPECT_EQ(M().PixelAt(100, 100), PixelOf(kBackgroundColour));
 }
 
 // Two animations of the wrong lengths: three frames for the exit item, none for the other.

@@ -5,7 +5,7 @@
 #include <signal.h>
 
 #include "runtime/cp866.h"
-#include "shell/banner.h"
+#include "runtime/banner.h"
 #include "storage/data_file.h"
 #include "storage/data_file_writer.h"
 #include "support/reader_fixture.h"

@@ -18,6 +18,7 @@
 
 #include "command_line/command_line.h"
 #include "format/article_format.h"
+#include "format/file_names.h"
 #include "format/list_resource.h"
 #include "issue_build/flic_animation.h"
 #include "issue_build/issue_check.h"
