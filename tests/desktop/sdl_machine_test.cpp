@@ -5,9 +5,6 @@
 #include "desktop/sdl_machine.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -32,6 +29,11 @@
 #include "support/desktop_input.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
+
+// Last: the display library's macros (None, Status, ...) would clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace zemrak {
 namespace {

@@ -1,7 +1,5 @@
 #include "support/virtual_display.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+// Last: the display library's macros (None, Status, ...) would clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace zemrak::test_support {
 
