@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "format/article_format.h"
 #include "format/indexed_picture_record.h"
 #include "format/list_resource.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "animation/flic_format.h"
+#include "issue_build/flc_encoder.h"
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/list_resource.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "format/article_format.h"
 #include "format/list_resource.h"
 #include "issue_build/issue_compiler.h"

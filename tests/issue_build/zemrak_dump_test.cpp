@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"

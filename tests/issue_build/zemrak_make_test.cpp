@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "format/list_resource.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "format/article_format.h"
 #include "format/list_resource.h"
 #include "issue_build/issue_check.h"
