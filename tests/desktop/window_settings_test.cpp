@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/temp_dir.h"
 
@@ -25,7 +26,7 @@ TEST(WindowSettings, ReadsWhatItWritesAndRefusesDamage) {
   }
 
   struct Case {
-    const char* text;
+    std::string_view text;
     std::optional<WindowSettings> settings;
     const char* problem;
   };
@@ -44,7 +45,7 @@ TEST(WindowSettings, ReadsWhatItWritesAndRefusesDamage) {
       {"fullscreen=yes\nfullscreen=no\n", std::nullopt, "line 2: fullscreen given twice"},
       {"colour=red\n", std::nullopt, "line 1: unknown setting \"colour\""},
       {"scale 2\n", std::nullopt, "line 1: not a setting (name=value)"},
-      {std::string("\x89PNG\r\n\x1a\n\0\0", 12).c_str(), std::nullopt,
+      {std::string_view("\x89PNG\r\n\x1a\n\0\0", 10), std::nullopt,
        "line 1: not a setting (name=value)"},
   };
   for (const Case& c : cases) {
