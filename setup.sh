@@ -22,7 +22,7 @@ packages=(
   libgif-dev                    # animations in the issue sources
   libopenmpt-dev                # checking the issue's music module
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
-  xvfb xauth                    # the test that opens a real window
+  xvfb xauth                    # the tests that open a real window
   openbox                       # a window manager for the tests of the window on a desktop
   xdotool                       # the test of the installed reader presses its keys
   desktop-file-utils appstream  # the test of the installed desktop entry and metadata

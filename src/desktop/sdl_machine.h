@@ -4,8 +4,8 @@
 //
 // Desktop keys of its own, never passed to the program: Alt+Enter and F11 toggle borderless
 // full screen (from the state the window is really in, whoever changed it last), F12 writes a
-// screenshot into the current directory. The window's scale and full-screen state are kept for
-// the next run (window_settings.h).
+// screenshot into the current directory, F10 mutes and unmutes the audio output. The window's
+// scale and full-screen state are kept for the next run (window_settings.h).
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/sdl_audio_output.h"
 #include "desktop/window_settings.h"
 #include "machine/bios_keyboard.h"
 #include "machine/machine.h"
@@ -48,6 +49,10 @@ class SdlMachine final : public MouseDriverMachine {
   void Delay(std::uint32_t ms) override;
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override;
+  std::vector<std::string> AudioOutputNames() override;
+  AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) override;
+  void PauseAudio(bool paused) override;
+  void CloseAudio() override;
   bool QuitRequested() override;
 
   // For the test of the window: renders the screen into the window as a present would and reads
@@ -62,6 +67,12 @@ class SdlMachine final : public MouseDriverMachine {
   bool Fullscreen() const;
   // The window, for the tests that look at it as the desktop sees it; null while closed.
   SDL_Window* Window() const { return window_; }
+  bool AudioMuted() const { return audio_.Muted(); }
+  // For the benchmarks: the screen generation the window showed at its last present, when that
+  // present was and what the clock says now (microseconds since the machine was made).
+  std::uint64_t PresentedGeneration() const { return presented_generation_; }
+  std::uint64_t LastPresentUs() const { return last_present_us_; }
+  std::uint64_t NowUs() const { return ElapsedUs(); }
   // The name of the last screenshot written (F12), empty before the first.
   const std::string& LastScreenshot() const { return last_screenshot_; }
 
@@ -101,6 +112,7 @@ class SdlMachine final : public MouseDriverMachine {
   int windowed_scale_ = 1;   // the scale of the window when not full screen
   std::uint64_t refresh_us_ = 16667;
   std::uint64_t last_present_us_ = 0;
+  std::uint64_t presented_generation_ = 0;
   std::uint64_t last_pump_us_ = 0;
   bool pumped_ = false;
   bool quit_ = false;
@@ -109,6 +121,7 @@ class SdlMachine final : public MouseDriverMachine {
 
   BiosKeyBuffer keys_;
   KeyboardInput keyboard_{keys_};
+  SdlAudioOutput audio_;
 
   Clock::time_point start_;
   std::uint32_t start_ticks_ = 0;  // BIOS ticks since midnight when the machine was made
