@@ -110,11 +110,18 @@ TEST_F(InstalledProgram, PutsEverythingInItsPlaceUnderThePrefixAndNothingElse) {
     expected.insert("share/icons/hicolor/" + n + "x" + n + "/apps/" + kAppId + ".png");
   }
   EXPECT_EQ(FilesUnder(Prefix()), expected);
-  // What the installation wrote, as it recorded it: all of it under the prefix.
-  std::istringstream manifest(ReadText(fs::path(ZEMRAK_TOOLS_DIR) / "install_manifest.txt"));
-  for (std::string line; std::getline(manifest, line);) {
-    EXPECT_EQ(line.rfind(Prefix().string() + "/", 0), 0u) << line;
+  // What the installation wrote, as it said: all of it under the prefix. (Its record in the
+  // build folder, install_manifest.txt, is shared by every installation from that folder.)
+  std::istringstream said(install_->out);
+  int installed = 0;
+  for (std::string line; std::getline(said, line);) {
+    for (const std::string verb : {"-- Installing: ", "-- Up-to-date: "}) {
+      if (line.rfind(verb, 0) != 0) continue;
+      ++installed;
+      EXPECT_EQ(line.rfind(Prefix().string() + "/", verb.size()), verb.size()) << line;
+    }
   }
+  EXPECT_EQ(installed, static_cast<int>(expected.size()));
 
   for (const int size : kIconSizes) {
     const std::string n = std::to_string(size);
