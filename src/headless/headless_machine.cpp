@@ -47,6 +47,10 @@ void HeadlessMachine::ScriptAudioOutputLost(std::uint64_t at_ms) {
   Schedule(at_ms, {Input::Kind::AudioLost});
 }
 
+void HeadlessMachine::ScriptSnapshot(std::uint64_t at_ms) {
+  Schedule(at_ms, {Input::Kind::Snapshot});
+}
+
 std::uint16_t HeadlessMachine::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   return screen_[static_cast<std::size_t>(y) * kScreenWidth + x];
@@ -59,13 +63,17 @@ bool HeadlessMachine::SavePng(const std::filesystem::path& path) const {
 void HeadlessMachine::AdvanceTo(std::uint64_t at_ms) { RunClockTo(at_ms * 1000); }
 
 bool HeadlessMachine::OpenScreen() {
+  calls_.push_back("OpenScreen");
   if (!screen_available_) return false;
   std::fill(screen_.begin(), screen_.end(), 0);
   screen_open_ = true;
   return true;
 }
 
-void HeadlessMachine::CloseScreen() { screen_open_ = false; }
+void HeadlessMachine::CloseScreen() {
+  if (screen_open_) calls_.push_back("CloseScreen");
+  screen_open_ = false;
+}
 
 std::uint16_t* HeadlessMachine::ScreenPixels() { return screen_.data(); }
 
@@ -134,8 +142,10 @@ void HeadlessMachine::RunClockTo(std::uint64_t until_us) {
 }
 
 void HeadlessMachine::Arrive(const Input& input) {
-  // A lost output is nothing the program reads.
-  if (input.kind != Input::Kind::AudioLost) input_arrived_ = true;
+  // A lost output or a look at the screen is nothing the program reads.
+  if (input.kind != Input::Kind::AudioLost && input.kind != Input::Kind::Snapshot) {
+    input_arrived_ = true;
+  }
   switch (input.kind) {
     case Input::Kind::Key:
       keys_.Push(input.word, input.flag);
@@ -152,6 +162,9 @@ void HeadlessMachine::Arrive(const Input& input) {
     case Input::Kind::AudioLost:
       audio_lost_ = true;
       break;
+    case Input::Kind::Snapshot:
+      snapshots_.push_back(screen_);
+      break;
   }
 }
 
@@ -160,6 +173,7 @@ std::vector<std::string> HeadlessMachine::AudioOutputNames() {
 }
 
 AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallback callback) {
+  calls_.push_back("OpenAudio");
   AudioOpenResult result;
   if (audio_open_) {
     result.error = "the audio output is open already";
@@ -185,6 +199,7 @@ AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallbac
 
 void HeadlessMachine::PauseAudio(bool paused) {
   if (!audio_open_ || paused == audio_paused_) return;
+  calls_.push_back(paused ? "PauseAudio" : "PlayAudio");
   audio_paused_ = paused;
   if (!paused) {
     audio_resumed_us_ = now_us_;
@@ -194,6 +209,7 @@ void HeadlessMachine::PauseAudio(bool paused) {
 }
 
 void HeadlessMachine::CloseAudio() {
+  if (audio_open_) calls_.push_back("CloseAudio");
   audio_open_ = false;
   audio_paused_ = true;
   audio_callback_ = nullptr;

@@ -40,6 +40,8 @@ class HeadlessMachine final : public MouseDriverMachine {
   void ScriptClose(std::uint64_t at_ms);
   // The audio output disappears (unplugged): the callback is not called any more.
   void ScriptAudioOutputLost(std::uint64_t at_ms);
+  // A copy of the screen as it is at that time, for the test to look at later (Snapshots).
+  void ScriptSnapshot(std::uint64_t at_ms);
   // Scripted inputs that have not arrived yet.
   std::size_t PendingInputs() const { return script_.size(); }
 
@@ -69,6 +71,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   // The pixel at (x, y) of the screen (kept after CloseScreen); 0 outside it.
   std::uint16_t PixelAt(int x, int y) const;
   const std::vector<std::uint16_t>& Screen() const { return screen_; }
+  const std::vector<std::vector<std::uint16_t>>& Snapshots() const { return snapshots_; }
   bool SavePng(const std::filesystem::path& path) const;
   const MouseDriver& Mouse() const { return mouse_; }
   const BiosKeyBuffer& KeyBuffer() const { return keys_; }
@@ -80,6 +83,9 @@ class HeadlessMachine final : public MouseDriverMachine {
   std::uint64_t AudioCallbacks() const { return audio_callbacks_; }
   const std::vector<std::int16_t>& RenderedAudio16() const { return rendered16_; }
   const std::vector<float>& RenderedAudioFloat() const { return rendered_float_; }
+  // The screen and audio calls the program made, in order: "OpenScreen", "CloseScreen",
+  // "OpenAudio", "PlayAudio", "PauseAudio", "CloseAudio".
+  const std::vector<std::string>& Calls() const { return calls_; }
   void ClearRenderedAudio() {
     rendered16_.clear();
     rendered_float_.clear();
@@ -111,7 +117,7 @@ class HeadlessMachine final : public MouseDriverMachine {
 
  private:
   struct Input {
-    enum class Kind { Key, Move, Button, Close, AudioLost } kind;
+    enum class Kind { Key, Move, Button, Close, AudioLost, Snapshot } kind;
     std::uint16_t word = 0;
     bool flag = false;  // held repeat (Key), pressed (Button)
     int x = 0, y = 0;   // position (Move), button (Button: x)
@@ -130,6 +136,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   void RenderAudio();
 
   std::vector<std::uint16_t> screen_;
+  std::vector<std::vector<std::uint16_t>> snapshots_;
   bool screen_open_ = false;
   bool screen_available_ = true;
   std::uint64_t change_count_ = 0;
@@ -146,6 +153,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   std::uint64_t audio_resumed_us_ = 0;     // virtual time the output last started playing
   std::uint64_t audio_frames_played_ = 0;  // frames asked for since then
   std::uint64_t audio_callbacks_ = 0;
+  std::vector<std::string> calls_;
   std::vector<std::int16_t> rendered16_;
   std::vector<float> rendered_float_;
 

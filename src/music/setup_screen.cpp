@@ -14,15 +14,15 @@ namespace zemrak {
 namespace {
 
 // Scan codes of the keys the screen answers (high byte of the BIOS key word).
-constexpr std::uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanKeypadEnter = 0xE0,
-                       kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D,
-                       kScanHome = 0x47, kScanEnd = 0x4F;
+constexpr std::uint8_t kScanEsc = 0x01, kScanEnter = 0x1C, kScanKeypadEnter = 0xE0, kScanUp = 0x48,
+                       kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47,
+                       kScanEnd = 0x4F;
 
-constexpr std::uint8_t kWindow = 0x1F;     // white on blue
-constexpr std::uint8_t kChosen = 0x30;     // black on cyan
-constexpr std::uint8_t kValue = 0x1E;      // yellow on blue
-constexpr std::uint8_t kHelp = 0x70;       // black on grey
-constexpr std::uint8_t kBackdrop = 0x07;   // grey on black
+constexpr std::uint8_t kWindow = 0x1F;    // white on blue
+constexpr std::uint8_t kChosen = 0x30;    // black on cyan
+constexpr std::uint8_t kValue = 0x1E;     // yellow on blue
+constexpr std::uint8_t kHelp = 0x70;      // black on grey
+constexpr std::uint8_t kBackdrop = 0x07;  // grey on black
 
 const std::vector<int> kRates = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
 
@@ -155,8 +155,8 @@ class SetupScreen {
           for (std::size_t i = 0; i < frames; ++i, ++played) {
             double value = 0;
             if (played < length) {
-              const double fade = std::min({1.0, double(played) / ramp,
-                                            double(length - played) / ramp});
+              const double fade =
+                  std::min({1.0, double(played) / ramp, double(length - played) / ramp});
               value = amplitude * fade * std::sin(phase);
               phase += 2 * std::numbers::pi * 440.0 / rate;
             }
@@ -200,7 +200,7 @@ class SetupScreen {
 
   void Draw() {
     static const char* const kLabels[kLines] = {
-        "Output device", "Mixing rate",      "Output mode",       "Stereo separation", "Filter",
+        "Output device", "Mixing rate",      "Output mode",        "Stereo separation", "Filter",
         "Volume",        "Play a test tone", "Use these settings", "Use and save them",
     };
     constexpr int kLeft = 6, kTop = 4, kWidth = 68, kHeight = 17;
@@ -227,8 +227,8 @@ class SetupScreen {
       text_.Write(kLeft + 4, kTop + kHeight - 3, status_.substr(0, kWidth - 8), kWindow);
     }
     text_.Write(0, kTextRows - 1,
-                " Up/Down: line   Left/Right: value   Enter: use   Esc: keep the old settings"
-                + std::string(kTextColumns, ' '),
+                " Up/Down: line   Left/Right: value   Enter: use   Esc: keep the old settings" +
+                    std::string(kTextColumns, ' '),
                 kHelp);
     text_.Draw(machine_.ScreenPixels());
     machine_.ScreenChanged();

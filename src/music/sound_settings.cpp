@@ -61,8 +61,9 @@ std::optional<std::string> ApplyOne(std::string_view name, std::string_view valu
     if (!volume) return bad("the volume must be a percentage from 0 to 100");
     s.volume = *volume;
   } else {
-    return bad("no such setting; the settings are device, rate, mode, separation, filter and "
-               "volume");
+    return bad(
+        "no such setting; the settings are device, rate, mode, separation, filter and "
+        "volume");
   }
   return std::nullopt;
 }
@@ -80,9 +81,7 @@ std::optional<std::string> ApplySoundSettings(std::string_view text, std::string
                                               SoundSettings& settings) {
   SoundSettings result = settings;
   std::size_t at = 0;
-  const auto fail = [&](const std::string& reason) {
-    return std::string(where) + ": " + reason;
-  };
+  const auto fail = [&](const std::string& reason) { return std::string(where) + ": " + reason; };
   while (at < text.size()) {
     if (Blank(text[at])) {
       ++at;
@@ -104,8 +103,8 @@ std::optional<std::string> ApplySoundSettings(std::string_view text, std::string
     std::string value;
     if (at < text.size() && text[at] == '"') {
       const std::size_t close = text.find('"', at + 1);
-      if (close == std::string_view::npos || text.substr(at, close - at).find('\n') !=
-                                                  std::string_view::npos) {
+      if (close == std::string_view::npos ||
+          text.substr(at, close - at).find('\n') != std::string_view::npos) {
         return fail("\"" + std::string(text.substr(start, text.find('\n', start) - start)) +
                     "\": the quoted value has no closing quote");
       }

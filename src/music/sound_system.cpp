@@ -44,10 +44,8 @@ void SoundSystem::Init() {
   wanted.format = AudioSampleFormat::Int16;
   wanted.buffer_frames = kBufferFrames;
   wanted.device = settings_.device;
-  const AudioOpenResult opened =
-      TheMachine().OpenAudio(wanted, [this](void* samples, std::size_t frames) {
-        Render(samples, frames);
-      });
+  const AudioOpenResult opened = TheMachine().OpenAudio(
+      wanted, [this](void* samples, std::size_t frames) { Render(samples, frames); });
   if (!opened.ok) {
     Fail("MIDAS Error: ", "the audio output " +
                               (settings_.device.empty() ? std::string("(the default)")

@@ -22,7 +22,8 @@ void TextScreen::Write(int column, int row, std::string_view cp866, std::uint8_t
   if (row < 0 || row >= kTextRows) return;
   for (const char c : cp866) {
     if (column >= kTextColumns) break;
-    if (column >= 0) cells_[row * kTextColumns + column] = {static_cast<std::uint8_t>(c), attribute};
+    if (column >= 0)
+      cells_[row * kTextColumns + column] = {static_cast<std::uint8_t>(c), attribute};
     ++column;
   }
 }
