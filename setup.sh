@@ -19,7 +19,7 @@ packages=(
   libtomlplusplus-dev           # the issue sources' manifest
   libimagequant-dev             # truecolour pictures in the issue sources, reduced to 256 colours
   libgif-dev                    # animations in the issue sources
-  libopenmpt-dev                # checking the issue's music module
+  libopenmpt-dev                # playing the music, checking the issue's music module
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
   xvfb xauth                    # the tests that open a real window
   libx11-dev                    # the tests that close the real program's window from outside

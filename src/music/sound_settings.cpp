@@ -17,6 +17,16 @@ constexpr std::array<std::pair<SoundFilter, std::string_view>, 4> kFilters = {{
     {SoundFilter::Sinc, "sinc"},
 }};
 
+// The setting as the reader wrote it, in quotes.
+std::string Quoted(std::string_view written) {
+  std::string quoted;
+  quoted.reserve(written.size() + 2);
+  quoted.push_back('"');
+  quoted.append(written);
+  quoted.push_back('"');
+  return quoted;
+}
+
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::optional<int> Number(std::string_view text, int low, int high) {
@@ -32,7 +42,7 @@ std::optional<int> Number(std::string_view text, int low, int high) {
 std::optional<std::string> ApplyOne(std::string_view name, std::string_view value,
                                     const std::string& text, SoundSettings& s) {
   const auto bad = [&](std::string_view expected) {
-    return "\"" + text + "\": " + std::string(expected);
+    return Quoted(text) + ": " + std::string(expected);
   };
   if (name == "device") {
     s.device = value == "default" ? std::string() : std::string(value);
@@ -96,8 +106,8 @@ std::optional<std::string> ApplySoundSettings(std::string_view text, std::string
     const std::string_view name = text.substr(start, at - start);
     if (at >= text.size() || text[at] != '=') {
       while (at < text.size() && !Blank(text[at])) ++at;
-      return fail("\"" + std::string(text.substr(start, at - start)) +
-                  "\": expected name=value, for example rate=44100");
+      return fail(Quoted(text.substr(start, at - start)) +
+                  ": expected name=value, for example rate=44100");
     }
     ++at;  // the '='
     std::string value;
@@ -105,14 +115,14 @@ std::optional<std::string> ApplySoundSettings(std::string_view text, std::string
       const std::size_t close = text.find('"', at + 1);
       if (close == std::string_view::npos ||
           text.substr(at, close - at).find('\n') != std::string_view::npos) {
-        return fail("\"" + std::string(text.substr(start, text.find('\n', start) - start)) +
-                    "\": the quoted value has no closing quote");
+        return fail(Quoted(text.substr(start, text.find('\n', start) - start)) +
+                    ": the quoted value has no closing quote");
       }
       value = std::string(text.substr(at + 1, close - at - 1));
       at = close + 1;
       if (at < text.size() && !Blank(text[at])) {
-        return fail("\"" + std::string(text.substr(start, at - start + 1)) +
-                    "\": expected a blank after the closing quote");
+        return fail(Quoted(text.substr(start, at - start + 1)) +
+                    ": expected a blank after the closing quote");
       }
     } else {
       const std::size_t value_start = at;
