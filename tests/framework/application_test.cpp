@@ -6,7 +6,7 @@
 #include "display/mouse.h"
 #include "runtime/cp866.h"
 #include "runtime/xms.h"
-#include "shell/banner.h"
+#include "runtime/banner.h"
 #include "shell/entry.h"
 #include "shell/title_view.h"
 #include "storage/arena.h"

@@ -126,19 +126,24 @@ TEST(PictureFilesTest, GifWhosePaletteComesBackLeavesNothingBehind) {
   for (std::size_t f = 0; f < frames.size(); ++f) EXPECT_TRUE(read[f] == frames[f]) << f;
 }
 
-// Every byte the font draws converts to a character and back to itself; the letters the font
-// draws other glyphs for are refused.
+// Every byte the font draws converts to a character and back to itself, except the two whose
+// codes the reader takes for line ends; the letters the font draws other glyphs for are refused.
 TEST(IssueTextTest, EveryByteRoundTripsAndMissingGlyphsAreRefused) {
   for (unsigned code = 0; code < 256; ++code) {
     SCOPED_TRACE(code);
     const std::string byte(1, static_cast<char>(code));
     std::string error;
     const auto back = IssueTextFromUtf8(IssueTextToUtf8(byte), &error);
+    if (code == 0x0A || code == 0x0D) {
+      EXPECT_FALSE(back);
+      EXPECT_NE(error.find("line end"), std::string::npos) << error;
+      continue;
+    }
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, byte);
   }
   EXPECT_EQ(*IssueTextFromUtf8("Журнал ± ©", nullptr), "\x86\xE3\xE0\xAD\xA0\xAB \xF1 \xFC");
-  for (const char* refused : {"Ё", "ё", "№", "—", "\t", "\xD0", "€"}) {
+  for (const char* refused : {"Ё", "ё", "№", "—", "\t", "\xD0", "€", "♪", "◙"}) {
     SCOPED_TRACE(refused);
     std::string error;
     EXPECT_FALSE(IssueTextFromUtf8(refused, &error));

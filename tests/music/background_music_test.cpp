@@ -15,7 +15,7 @@
 #include "music/text_screen.h"
 #include "runtime/cp866.h"
 #include "sample/built_sample.h"
-#include "shell/banner.h"
+#include "runtime/banner.h"
 #include "shell/entry.h"
 #include "support/reader_fixture.h"
 #include "support/scoped_environment.h"

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "runtime/cp866.h"
+#include "runtime/banner.h"
 #include "sample/built_sample.h"
-#include "shell/banner.h"
 #include "storage/data_file.h"
 #include "storage/data_file_writer.h"
 #include "support/reader_fixture.h"
