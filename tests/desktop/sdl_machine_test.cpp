@@ -53,6 +53,9 @@ std::uint16_t Picture(int x, int y) {
   return static_cast<std::uint16_t>(0x8000 | (x & 0x1F));  // bit 15 stored, not shown
 }
 
+// Whether the virtual display has a window manager (openbox) for the window.
+bool window_manager_runs = false;
+
 // Lets the machine take the desktop's events until `done` holds, at most two seconds: the window
 // manager answers in its own time.
 template <typename Done>
@@ -164,10 +167,11 @@ void CheckTheWindow() {
     SCOPED_TRACE("Alt+Enter and F11 toggle full screen once per press and reach no one");
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true});
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true}, /*repeat=*/true);
-    EXPECT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    // Full screen is the window manager's to give; without one, the window stays as it is.
+    EXPECT_EQ(WaitUntil(machine, [&] { return machine.Fullscreen(); }), window_manager_runs);
     EXPECT_EQ(machine.ReadKeyWord(), 0);
     machine.IdleWait(100);  // the held key's repeat changed nothing
-    EXPECT_TRUE(machine.Fullscreen());
+    EXPECT_EQ(machine.Fullscreen(), window_manager_runs);
     PushDesktopKeyDown(kUsbF11);
     EXPECT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
     EXPECT_EQ(machine.ReadKeyWord(), 0);
@@ -417,14 +421,20 @@ void RunInChild(void (*checks)()) {
 }
 
 // A real window on a virtual display with a window manager, as on a desktop.
+// A real window on a virtual display, with a window manager when one is installed, as on a
+// desktop.
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto xvfb = FindXvfb();
-    const auto window_manager = test_support::FindWindowManager();
-    if (!xvfb || !window_manager) GTEST_SKIP() << "Xvfb or openbox is not installed";
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(display_.Start(*xvfb)) << "Xvfb did not start";
-    ASSERT_TRUE(display_.StartWindowManager(*window_manager)) << "openbox did not start";
+    const auto window_manager = test_support::FindWindowManager();
+    window_manager_runs = false;
+    if (window_manager) {
+      ASSERT_TRUE(display_.StartWindowManager(*window_manager)) << "openbox did not start";
+      window_manager_runs = true;
+    }
   }
 
   VirtualDisplay display_;
@@ -435,10 +445,14 @@ TEST_F(SdlWindowTest, ShowsTheScreenInARealWindowAndTakesDesktopInput) {
 }
 
 TEST_F(SdlWindowTest, IsNamedAndDrawnForTheDesktopAndFollowsTheWindowManager) {
+  if (!window_manager_runs) GTEST_SKIP() << "openbox is not installed";
   RunInChild(CheckTheWindowOnTheDesktop);
 }
 
-TEST_F(SdlWindowTest, KeepsItsScaleAndFullScreenForTheNextRun) { RunInChild(CheckKeptSettings); }
+TEST_F(SdlWindowTest, KeepsItsScaleAndFullScreenForTheNextRun) {
+  if (!window_manager_runs) GTEST_SKIP() << "openbox is not installed";
+  RunInChild(CheckKeptSettings);
+}
 
 TEST(SdlMachine, SigintAndSigtermAskTheProgramToEnd) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
