@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -202,6 +203,37 @@ TEST_F(InstalledProgram, ItsReaderAndToolsWorkOnTheInstalledIssue) {
   r = RunProcess(Bin("zemrak-dcl"), {"explode"}, work.Path(), r.out);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.out == text);
+}
+
+TEST_F(InstalledProgram, ItsStarterRenewsItsLinksAndLeavesTheReadersOwnFilesAlone) {
+  TempDir home;
+  const fs::path folder = home.Path() / "data" / "zemrak" / "issue6";
+  fs::create_directories(folder);
+  // A link left by an installation elsewhere, and an issue file of the reader's own.
+  fs::create_symlink("/nowhere/zemrak6.s3m", folder / "zemrak6.s3m");
+  home.Write("data/zemrak/issue6/zemrak6.dat", "");
+  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + (home.Path() / "data").string(),
+                                                "HOME=" + home.Path().string(), "LC_ALL=C"};
+  ProcessResult r = RunProcess(Bin("zemrak-start"), {"/NoMusic"}, home.Path(), "", environment);
+  // The reader read the empty file of its folder: the data file check's message.
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, "Ошибка: файл данных поврежден\n");
+  EXPECT_FALSE(fs::is_symlink(folder / "zemrak6.dat"));
+  EXPECT_EQ(fs::read_symlink(folder / "zemrak6.s3m"), Issue() / "zemrak6.s3m");
+
+  // The options reach the reader.
+  r = RunProcess(Bin("zemrak-start"), {"/?"}, home.Path(), "", environment);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("Журнал \"Земрак\". Orvanta Ent.\n", 0), 0u) << r.out;
+
+  // A folder that cannot be made: one line, exit status 1.
+  home.Write("blocked", "");
+  r = RunProcess(Bin("zemrak-start"), {}, home.Path(), "",
+                 {"XDG_DATA_HOME=" + (home.Path() / "blocked").string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("zemrak-start: cannot make " + (home.Path() / "blocked").string(), 0), 0u)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
 // The command of the desktop entry's Exec line.
