@@ -43,12 +43,12 @@ void HeadlessMachine::ScriptClick(std::uint64_t at_ms, int button, std::uint64_t
 
 void HeadlessMachine::ScriptClose(std::uint64_t at_ms) { Schedule(at_ms, {Input::Kind::Close}); }
 
-void HeadlessMachine::ScriptAudioOutputLost(std::uint64_t at_ms) {
-  Schedule(at_ms, {Input::Kind::AudioLost});
+void HeadlessMachine::ScriptLook(std::uint64_t at_ms, std::function<void()> look) {
+  Schedule(at_ms, {Input::Kind::Look, 0, false, 0, 0, std::move(look)});
 }
 
-void HeadlessMachine::ScriptSnapshot(std::uint64_t at_ms) {
-  Schedule(at_ms, {Input::Kind::Snapshot});
+void HeadlessMachine::ScriptAudioOutputLost(std::uint64_t at_ms) {
+  Schedule(at_ms, {Input::Kind::AudioLost});
 }
 
 std::uint16_t HeadlessMachine::PixelAt(int x, int y) const {
@@ -142,10 +142,12 @@ void HeadlessMachine::RunClockTo(std::uint64_t until_us) {
 }
 
 void HeadlessMachine::Arrive(const Input& input) {
-  // A lost output or a look at the screen is nothing the program reads.
-  if (input.kind != Input::Kind::AudioLost && input.kind != Input::Kind::Snapshot) {
-    input_arrived_ = true;
+  if (input.kind == Input::Kind::Look) {
+    input.look();
+    return;
   }
+  // A lost output is nothing the program reads.
+  if (input.kind != Input::Kind::AudioLost) input_arrived_ = true;
   switch (input.kind) {
     case Input::Kind::Key:
       keys_.Push(input.word, input.flag);
@@ -159,11 +161,10 @@ void HeadlessMachine::Arrive(const Input& input) {
     case Input::Kind::Close:
       quit_ = true;
       break;
+    case Input::Kind::Look:
+      break;
     case Input::Kind::AudioLost:
       audio_lost_ = true;
-      break;
-    case Input::Kind::Snapshot:
-      snapshots_.push_back(screen_);
       break;
   }
 }

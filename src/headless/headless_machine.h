@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,10 +39,11 @@ class HeadlessMachine final : public MouseDriverMachine {
   void ScriptClick(std::uint64_t at_ms, int button, std::uint64_t hold_ms = 50);
   // The reader closes the window: QuitRequested becomes true.
   void ScriptClose(std::uint64_t at_ms);
+  // Runs `look` when the clock reaches at_ms, as the screen then stands (for a test that checks
+  // pixels in the middle of a modal loop); it is no input to the program.
+  void ScriptLook(std::uint64_t at_ms, std::function<void()> look);
   // The audio output disappears (unplugged): the callback is not called any more.
   void ScriptAudioOutputLost(std::uint64_t at_ms);
-  // A copy of the screen as it is at that time, for the test to look at later (Snapshots).
-  void ScriptSnapshot(std::uint64_t at_ms);
   // Scripted inputs that have not arrived yet.
   std::size_t PendingInputs() const { return script_.size(); }
 
@@ -71,7 +73,6 @@ class HeadlessMachine final : public MouseDriverMachine {
   // The pixel at (x, y) of the screen (kept after CloseScreen); 0 outside it.
   std::uint16_t PixelAt(int x, int y) const;
   const std::vector<std::uint16_t>& Screen() const { return screen_; }
-  const std::vector<std::vector<std::uint16_t>>& Snapshots() const { return snapshots_; }
   bool SavePng(const std::filesystem::path& path) const;
   const MouseDriver& Mouse() const { return mouse_; }
   const BiosKeyBuffer& KeyBuffer() const { return keys_; }
@@ -117,10 +118,11 @@ class HeadlessMachine final : public MouseDriverMachine {
 
  private:
   struct Input {
-    enum class Kind { Key, Move, Button, Close, AudioLost, Snapshot } kind;
+    enum class Kind { Key, Move, Button, Close, AudioLost, Look } kind;
     std::uint16_t word = 0;
     bool flag = false;  // held repeat (Key), pressed (Button)
     int x = 0, y = 0;   // position (Move), button (Button: x)
+    std::function<void()> look = {};
   };
 
   // A poll point: counts against the budget, lets inputs due by now arrive, runs the handler.
@@ -136,7 +138,6 @@ class HeadlessMachine final : public MouseDriverMachine {
   void RenderAudio();
 
   std::vector<std::uint16_t> screen_;
-  std::vector<std::vector<std::uint16_t>> snapshots_;
   bool screen_open_ = false;
   bool screen_available_ = true;
   std::uint64_t change_count_ = 0;

@@ -13,9 +13,9 @@
 #include "display/font.h"
 #include "music/module_player.h"
 #include "music/text_screen.h"
+#include "runtime/banner.h"
 #include "runtime/cp866.h"
 #include "sample/built_sample.h"
-#include "runtime/banner.h"
 #include "shell/entry.h"
 #include "support/reader_fixture.h"
 #include "support/scoped_environment.h"
@@ -211,9 +211,11 @@ TEST_F(MusicTest, TheSetUpScreenIsDrivenByKeys) {
     MusicFolder folder;
     HeadlessMachine& machine = folder.Machine();
     std::uint64_t at = 10;
-    machine.ScriptSnapshot(at);
+    std::vector<std::vector<std::uint16_t>> snapshots;
+    const auto snapshot = [&] { snapshots.push_back(machine.Screen()); };
+    machine.ScriptLook(at, snapshot);
     for (const std::uint16_t key : c.keys) machine.ScriptKey(at += 10, key);
-    machine.ScriptSnapshot(at - 5);  // before the last key
+    machine.ScriptLook(at - 5, snapshot);  // before the last key
     folder.ScriptReading(at + 200, at + 400);
     const RunResult r = RunReader({"/SetupMidas"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -226,8 +228,8 @@ TEST_F(MusicTest, TheSetUpScreenIsDrivenByKeys) {
       EXPECT_EQ(ReadSoundSettings(read), std::nullopt);
       EXPECT_EQ(read.rate, c.rate);
     }
-    ASSERT_EQ(machine.Snapshots().size(), 2u);
-    const auto first = ReadText(machine.Snapshots()[0]);
+    ASSERT_EQ(snapshots.size(), 2u);
+    const auto first = ReadText(snapshots[0]);
     EXPECT_TRUE(Shows(first, "Sound set-up")) << first[4];
     EXPECT_TRUE(Shows(first, "Output device        < the default output >"));
     EXPECT_TRUE(Shows(first, "Mixing rate          < 48000 Hz >"));
@@ -238,7 +240,7 @@ TEST_F(MusicTest, TheSetUpScreenIsDrivenByKeys) {
     EXPECT_TRUE(Shows(first, "╔")) << "a frame";
     EXPECT_TRUE(Shows(first, "Esc: keep the old settings"));
     if (c.rate != 48000) {
-      const auto last = ReadText(machine.Snapshots()[1]);
+      const auto last = ReadText(snapshots[1]);
       EXPECT_TRUE(Shows(last, "< " + std::to_string(c.rate) + " Hz >"));
     }
   }
