@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "animation/hover_animation.h"
@@ -107,17 +109,32 @@ void BM_AnimatedItemsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedItemsMemcpy)->Unit(benchmark::kMillisecond);
 
-// A view that ends the application's loop after `seconds` of wall time.
+// A view that ends the application's loop after `seconds` of the clock `now`.
 class Ender : public View {
  public:
-  explicit Ender(double seconds) : end_(WallSeconds() + seconds) {}
+  Ender(double seconds, std::function<double()> now)
+      : end_(now() + seconds), now_(std::move(now)) {}
   void HandleEvent(Event& event) override {
-    if (WallSeconds() >= end_) SetCommand(event, CmClose);
+    if (now_() >= end_) SetCommand(event, CmClose);
   }
 
  private:
   double end_;
+  std::function<double()> now_;
 };
+
+// The cover with its items for `seconds` of `now`; answers the CPU seconds and the clock's.
+std::pair<double, double> RunCover(double seconds, const std::function<double()>& now) {
+  Application application;
+  application.Init();
+  BuildCover(application);
+  application.Insert(std::make_unique<Ender>(seconds, now));
+  const double cpu_start = CpuSeconds(), start = now();
+  application.Run();
+  const std::pair<double, double> spent{CpuSeconds() - cpu_start, now() - start};
+  application.Done();
+  return spent;
+}
 
 void MeasureDesktop() {
   const auto xvfb = test_support::FindXvfb();
@@ -131,14 +148,8 @@ void MeasureDesktop() {
   InstallMachine(CreateDesktopMachine());
   StartToTitle();  // the window's first opening costs the display server's start
   const double to_title = BestOf(5, StartToTitle);
-  Application application;
-  application.Init();
-  BuildCover(application);
-  application.Insert(std::make_unique<Ender>(10));
-  const double cpu_start = CpuSeconds(), wall_start = WallSeconds();
-  application.Run();
-  const double share = (CpuSeconds() - cpu_start) / (WallSeconds() - wall_start);
-  application.Done();
+  const auto [cpu, wall] = RunCover(10, WallSeconds);
+  const double share = cpu / wall;
   InstallMachine(nullptr);
   std::printf("issue desktop start to the title screen presented: %.1f ms\n", 1e3 * to_title);
   std::printf(
@@ -151,8 +162,14 @@ void MeasureHeadless() {
   test_support::ReaderFixture fixture;
   SampleFolder folder;
   const double to_title = BestOf(5, StartToTitle);
+  HeadlessMachine& machine = fixture.Machine();
+  const auto [cpu, ignored] = RunCover(10, [&machine] { return machine.NowUs() / 1e6; });
   std::printf("issue headless start to the title screen presented: %.1f ms  (goal < 50 ms)\n",
               1e3 * to_title);
+  // The reader's own work on the cover, without a display to present to.
+  std::printf("issue headless cover with the information item running, 10 virtual s: %.1f ms "
+              "of CPU\n",
+              1e3 * cpu);
 }
 
 const bool kRegistered = bench::AddSummary([] {

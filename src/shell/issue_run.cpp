@@ -5,7 +5,10 @@
 #include "animation/hover_animation.h"
 #include "animation/loop_animation.h"
 #include "framework/application.h"
+#include "music/background_music.h"
 #include "navigation/cover_view.h"
+#include "shell/entry.h"
+#include "shell/options.h"
 #include "shell/title_view.h"
 #include "storage/data_file.h"
 
@@ -44,7 +47,20 @@ void BuildCover(Application& application) {
   application.Insert(std::move(cover));
 }
 
+namespace {
+
+// The music steps: the music plays from before the application starts until after it is down.
+void StartMusic() {
+  if (MusicOn()) StartBackgroundMusic(kMusicFileName, FindOption("SetupMidas") != 0);
+}
+void StopMusic() {
+  if (MusicOn()) StopBackgroundMusic();
+}
+
+}  // namespace
+
 void RunIssue() {
+  StartMusic();
   Application application;
   try {
     application.Init();
@@ -52,9 +68,11 @@ void RunIssue() {
   } catch (...) {
     // Whatever ends the program early does so in text mode, with the window closed.
     application.Done();
+    StopMusic();
     throw;
   }
   application.Done();
+  StopMusic();
 }
 
 }  // namespace zemrak
