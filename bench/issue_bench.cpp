@@ -167,9 +167,10 @@ void MeasureHeadless() {
   std::printf("issue headless start to the title screen presented: %.1f ms  (goal < 50 ms)\n",
               1e3 * to_title);
   // The reader's own work on the cover, without a display to present to.
-  std::printf("issue headless cover with the information item running, 10 virtual s: %.1f ms "
-              "of CPU\n",
-              1e3 * cpu);
+  std::printf(
+      "issue headless cover with the information item running, 10 virtual s: %.1f ms "
+      "of CPU\n",
+      1e3 * cpu);
 }
 
 const bool kRegistered = bench::AddSummary([] {
