@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -70,23 +74,129 @@ std::vector<Sample> Samples() {
   };
 }
 
-// Our streams decode to the input with our decoder and with the oracle's, and are never larger
-// than the oracle's own stream of the same input.
+// Our streams, fast and exact, decode to the input with our decoder and with the oracle's, and are
+// never larger than the oracle's own stream of the same input.
 TEST(ImplodeTest, RoundTripsThroughBothDecoders) {
   for (const Sample& sample : Samples()) {
     for (const Mode& mode : kModes) {
-      SCOPED_TRACE(std::string(sample.name) + ", " + Describe(mode));
-      const Bytes stream = Implode(sample.bytes, mode.literals, mode.dictionary_bytes);
-      ExplodeStatus status;
-      EXPECT_EQ(ExplodeBuffer(stream, &status), sample.bytes);
-      EXPECT_EQ(status, ExplodeStatus::Done);
-      if (stream.size() > oracle::kOracleMinStreamBytes) {
-        const oracle::OracleExplodeResult peer = oracle::OracleExplode(stream);
-        EXPECT_EQ(peer.error, 0u);
-        EXPECT_EQ(peer.bytes, sample.bytes);
+      for (ImplodeEffort effort : {ImplodeEffort::Fast, ImplodeEffort::Exact}) {
+        SCOPED_TRACE(std::string(sample.name) + ", " + Describe(mode) +
+                     (effort == ImplodeEffort::Exact ? ", exact" : ", fast"));
+        const Bytes stream = Implode(sample.bytes, mode.literals, mode.dictionary_bytes, effort);
+        ExplodeStatus status;
+        EXPECT_EQ(ExplodeBuffer(stream, &status), sample.bytes);
+        EXPECT_EQ(status, ExplodeStatus::Done);
+        if (stream.size() > oracle::kOracleMinStreamBytes) {
+          const oracle::OracleExplodeResult peer = oracle::OracleExplode(stream);
+          EXPECT_EQ(peer.error, 0u);
+          EXPECT_EQ(peer.bytes, sample.bytes);
+        }
+        EXPECT_LE(stream.size(),
+                  oracle::OracleImplode(sample.bytes, mode.literals, mode.dictionary_bytes).size());
       }
-      EXPECT_LE(stream.size(),
-                oracle::OracleImplode(sample.bytes, mode.literals, mode.dictionary_bytes).size());
+    }
+  }
+}
+
+// Bits of one step under the format's fixed codes, worked out from the code tables.
+std::uint64_t StepBits(const ImplodeStep& step, std::uint8_t literal, const Mode& mode) {
+  namespace fmt = implode_format;
+  const bool ascii = mode.literals == ImplodeLiterals::Ascii;
+  if (step.length == 1) return 1 + (ascii ? fmt::kLiteralCodeBits[literal] : 8);
+  unsigned symbol = 0;
+  while (symbol + 1 < fmt::kLengthBase.size() && fmt::kLengthBase[symbol + 1] <= step.length) {
+    ++symbol;
+  }
+  const unsigned dictionary_bits = std::countr_zero(mode.dictionary_bytes) - 6;
+  const unsigned low_bits = step.length == 2 ? 2 : dictionary_bits;
+  return 1 + fmt::kLengthCodeBits[symbol] + fmt::kLengthExtraBits[symbol] +
+         fmt::kDistanceCodeBits[(step.distance - 1u) >> low_bits] + low_bits;
+}
+
+// The fewest bits any parse of data takes, found by trying every literal and every match (every
+// distance the dictionary allows, every length the data allows) at every position.
+std::uint64_t FewestBits(const Bytes& data, const Mode& mode) {
+  const std::size_t size = data.size();
+  std::vector<std::uint64_t> from(size + 1, 0);  // the fewest bits from a position to the end
+  for (std::size_t pos = size; pos-- > 0;) {
+    std::uint64_t best = StepBits({1, 0}, data[pos], mode) + from[pos + 1];
+    for (std::size_t distance = 1; distance <= pos && distance <= mode.dictionary_bytes;
+         ++distance) {
+      for (std::size_t length = 1;
+           length <= implode_format::kMaxMatchBytes && pos + length <= size &&
+           data[pos + length - 1] == data[pos + length - 1 - distance];
+           ++length) {
+        if (length == 1 || (length == 2 && distance > 256)) continue;
+        const ImplodeStep step{static_cast<std::uint16_t>(length),
+                               static_cast<std::uint16_t>(distance)};
+        best = std::min(best, StepBits(step, 0, mode) + from[pos + length]);
+      }
+    }
+    from[pos] = best;
+  }
+  return from[0];
+}
+
+// Small inputs of the kinds the issue holds, and some that are hard for a match search.
+std::vector<Sample> SmallSamples() {
+  std::mt19937 random(7);
+  Bytes few_letters(300);
+  for (std::uint8_t& byte : few_letters) byte = static_cast<std::uint8_t>('a' + random() % 3);
+  Bytes runs;
+  for (unsigned run = 0; runs.size() < 300; ++run)
+    runs.insert(runs.end(), 1 + run * 7 % 23, run % 4);
+  const Bytes picture = oracle::SampleIndexedPicture(40, 30, 3);
+  const Bytes all_values = AllByteValues();
+  Bytes long_run(530, 0x20);
+  long_run[0] = 1;
+  long_run.push_back(2);
+  return {
+      {"CP866 text", oracle::SampleCp866Text(300, 11)},
+      {"three letters", few_letters},
+      {"runs", runs},
+      {"picture rows", Bytes(picture.end() - 320, picture.end())},
+      {"period 5", Periodic(250, 5)},
+      {"every byte value", Bytes(all_values.begin(), all_values.begin() + 300)},
+      {"a run longer than the longest match", long_run},
+  };
+}
+
+// The exact parse is a cheapest parse: no parse of the input takes fewer bits, whatever its
+// matches. Its steps rebuild the input, and the stream holds exactly its bits.
+TEST(ImplodeTest, ExactParseTakesTheFewestBits) {
+  for (const Sample& sample : SmallSamples()) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(std::string(sample.name) + ", " + Describe(mode));
+      const Bytes& data = sample.bytes;
+      const auto parse =
+          ImplodeParse(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Exact);
+      std::uint64_t bits = 0;
+      Bytes rebuilt;
+      for (const ImplodeStep& step : parse) {
+        ASSERT_GE(step.length, 1);
+        if (step.length == 1) {
+          ASSERT_LT(rebuilt.size(), data.size());
+          rebuilt.push_back(data[rebuilt.size()]);
+        } else {
+          ASSERT_GE(step.distance, 1);
+          ASSERT_LE(step.distance, rebuilt.size());
+          ASSERT_LE(step.distance, mode.dictionary_bytes);
+          for (unsigned i = 0; i < step.length; ++i) {
+            rebuilt.push_back(rebuilt[rebuilt.size() - step.distance]);
+          }
+        }
+        bits += StepBits(step, data[rebuilt.size() - step.length], mode);
+      }
+      EXPECT_EQ(rebuilt, data);
+      const std::uint64_t fewest = FewestBits(data, mode);
+      EXPECT_EQ(bits, fewest);
+      constexpr unsigned kHeaderBits = 16;
+      constexpr unsigned kEndCodeBits = 16;  // flag, 7-bit length code, 8 extra bits
+      EXPECT_EQ(Implode(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Exact).size(),
+                (kHeaderBits + fewest + kEndCodeBits + 7) / 8);
+      const Bytes fast = Implode(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Fast);
+      EXPECT_GE(fast.size(), (kHeaderBits + fewest + kEndCodeBits + 7) / 8);
+      EXPECT_EQ(ExplodeBuffer(fast), data);
     }
   }
 }
