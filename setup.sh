@@ -21,7 +21,8 @@ packages=(
   libgif-dev                    # animations in the issue sources
   libopenmpt-dev                # checking the issue's music module
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
-  xvfb xauth                    # the test that opens a real window
+  xvfb xauth                    # the tests that open a real window
+  libx11-dev                    # the tests that close the real program's window from outside
   ffmpeg                        # tests decode the animations the tools write
 )
 

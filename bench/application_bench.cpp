@@ -1,6 +1,7 @@
 // How the application's loops use the machine while the reader only looks: the CPU time a modal
-// view takes while it waits 10 seconds for input, as a share of one core (goal: below 2%), on the
-// headless machine and on the desktop machine in a real window under Xvfb; and the passes a
+// view takes while it waits 10 seconds for input, as a share of one core (goal: below 2%) on the
+// desktop machine in a real window under Xvfb, and as CPU time alone on the headless machine,
+// whose virtual clock jumps over the waits (a share of it would mean nothing); and the passes a
 // second of a loop that redraws on every pass (the redraw pace holds it near 25).
 #include <signal.h>
 #include <time.h>
@@ -88,10 +89,17 @@ void MeasureHeadless() {
   test_support::ReaderFixture fixture;
   HeadlessMachine& machine = fixture.Machine();
   const auto virtual_now = [&machine] { return machine.NowUs() / 1e6; };
+  const double wall_start = WallSeconds();
   const Figures waiting = Measure(false, 10, virtual_now);
-  // On the headless machine virtual time runs in jumps: the share is of virtual time.
+  const double wall = WallSeconds() - wall_start;
   const Figures redrawing = Measure(true, 2, virtual_now);
-  PrintFigures("headless", waiting, redrawing);
+  std::printf(
+      "application headless waiting 10 virtual s for input: %.1f ms of CPU in %.1f ms of real "
+      "time\n",
+      1e3 * waiting.cpu_seconds, 1e3 * wall);
+  std::printf(
+      "application headless loop that redraws on every pass: %.1f passes a virtual second\n",
+      redrawing.passes_per_second);
 }
 
 void MeasureDesktop() {
@@ -103,7 +111,7 @@ void MeasureDesktop() {
   }
   test_support::TempDir dir;
   dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
-  XmsResetMachine();
+  XmsDriver xms;
   InstallMachine(CreateDesktopMachine());
   const Figures waiting = Measure(false, 10, WallSeconds);
   const Figures redrawing = Measure(true, 2, WallSeconds);

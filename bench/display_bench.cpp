@@ -59,7 +59,6 @@ void SetUpMachine() {
   machine->OpenScreen();
   InstallMachine(std::move(machine));
   ResetCursor();  // no cursor: its box stays at (10000, 10000), off the image
-  XmsResetMachine();
   Arena().Init(kArenaKb);
 }
 

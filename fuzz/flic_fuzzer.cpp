@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

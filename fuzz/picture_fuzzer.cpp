@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   });
   InstallMachine(std::make_unique<HeadlessMachine>());
   if (!SetVideoMode(kHiColorMode)) std::abort();
-  XmsResetMachine();
+  static XmsDriver* xms = new XmsDriver;  // its own memory, for the whole run
+  (void)xms;
   Arena().Init(kArenaKb);
   if (!Arena().Ok) std::abort();
   return 0;

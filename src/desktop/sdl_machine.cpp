@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "desktop/screen_scaling.h"
-#include "desktop/sdl_audio_probe.h"
 #include "machine/screen_png.h"
 
 namespace zemrak {
@@ -201,7 +200,17 @@ void SdlMachine::IdleWait(std::uint32_t max_ms) {
   }
 }
 
-bool SdlMachine::AudioOutputAvailable() { return SdlAudioOutputAvailable(); }
+bool SdlMachine::AudioOutputAvailable() { return SdlAudioOutput::Available(); }
+
+std::vector<std::string> SdlMachine::AudioOutputNames() { return SdlAudioOutput::Names(); }
+
+AudioOpenResult SdlMachine::OpenAudio(const AudioSpec& wanted, AudioCallback callback) {
+  return audio_.Open(wanted, std::move(callback));
+}
+
+void SdlMachine::PauseAudio(bool paused) { audio_.Pause(paused); }
+
+void SdlMachine::CloseAudio() { audio_.Close(); }
 
 bool SdlMachine::QuitRequested() { return quit_ || quit_signal != 0; }
 
@@ -283,6 +292,11 @@ void SdlMachine::HandleKeyDown(const SDL_Event& event) {
     if (!repeat) ToggleFullscreen();
     return;
   }
+  if (key.scancode == SDL_SCANCODE_F10) {
+    keyboard_.Flush();
+    if (!repeat) audio_.ToggleMute();
+    return;
+  }
   if (key.scancode == SDL_SCANCODE_F12) {
     keyboard_.Flush();
     if (!repeat) {
@@ -362,6 +376,7 @@ void SdlMachine::PresentNow() {
   SDL_RenderPresent(renderer_);
   changed_ = exposed_ = false;
   last_present_us_ = ElapsedUs();
+  presented_generation_ = ScreenGeneration();
 }
 
 std::optional<SdlMachine::WindowContent> SdlMachine::ReadWindowContent() {

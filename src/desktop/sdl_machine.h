@@ -3,7 +3,8 @@
 // mouse driver's positions and buttons, and the clocks from the system's steady clock.
 //
 // Desktop keys of its own, never passed to the program: Alt+Enter and F11 toggle borderless
-// full screen, F12 writes a screenshot into the current directory.
+// full screen, F12 writes a screenshot into the current directory, F10 mutes and unmutes the
+// audio output.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/sdl_audio_output.h"
 #include "machine/bios_keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse_driver.h"
@@ -45,6 +47,10 @@ class SdlMachine final : public MouseDriverMachine {
   void Delay(std::uint32_t ms) override;
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override;
+  std::vector<std::string> AudioOutputNames() override;
+  AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) override;
+  void PauseAudio(bool paused) override;
+  void CloseAudio() override;
   bool QuitRequested() override;
 
   // For the test of the window: renders the screen into the window as a present would and reads
@@ -56,6 +62,12 @@ class SdlMachine final : public MouseDriverMachine {
   };
   std::optional<WindowContent> ReadWindowContent();
   bool Fullscreen() const { return fullscreen_; }
+  bool AudioMuted() const { return audio_.Muted(); }
+  // For the benchmarks: the screen generation the window showed at its last present, when that
+  // present was and what the clock says now (microseconds since the machine was made).
+  std::uint64_t PresentedGeneration() const { return presented_generation_; }
+  std::uint64_t LastPresentUs() const { return last_present_us_; }
+  std::uint64_t NowUs() const { return ElapsedUs(); }
   // The name of the last screenshot written (F12), empty before the first.
   const std::string& LastScreenshot() const { return last_screenshot_; }
 
@@ -89,6 +101,7 @@ class SdlMachine final : public MouseDriverMachine {
   bool fullscreen_ = false;
   std::uint64_t refresh_us_ = 16667;
   std::uint64_t last_present_us_ = 0;
+  std::uint64_t presented_generation_ = 0;
   std::uint64_t last_pump_us_ = 0;
   bool pumped_ = false;
   bool quit_ = false;
@@ -97,6 +110,7 @@ class SdlMachine final : public MouseDriverMachine {
 
   BiosKeyBuffer keys_;
   KeyboardInput keyboard_{keys_};
+  SdlAudioOutput audio_;
 
   Clock::time_point start_;
   std::uint32_t start_ticks_ = 0;  // BIOS ticks since midnight when the machine was made

@@ -43,6 +43,10 @@ void HeadlessMachine::ScriptClick(std::uint64_t at_ms, int button, std::uint64_t
 
 void HeadlessMachine::ScriptClose(std::uint64_t at_ms) { Schedule(at_ms, {Input::Kind::Close}); }
 
+void HeadlessMachine::ScriptAudioOutputLost(std::uint64_t at_ms) {
+  Schedule(at_ms, {Input::Kind::AudioLost});
+}
+
 std::uint16_t HeadlessMachine::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   return screen_[static_cast<std::size_t>(y) * kScreenWidth + x];
@@ -82,7 +86,12 @@ std::uint32_t HeadlessMachine::BiosTicks() {
 }
 
 std::uint32_t HeadlessMachine::TimerClock() {
-  return static_cast<std::uint32_t>(now_us_ * kTimerClockHz / kUsPerSecond);
+  return static_cast<std::uint32_t>(now_us_ * kTimerClockHz / kUsPerSecond) + timer_offset_;
+}
+
+void HeadlessMachine::SetTimerClock(std::uint32_t periods) {
+  timer_offset_ = 0;
+  timer_offset_ = periods - TimerClock();
 }
 
 void HeadlessMachine::Delay(std::uint32_t ms) {
@@ -114,16 +123,19 @@ void HeadlessMachine::RunClockTo(std::uint64_t until_us) {
     now_us_ = std::max(now_us_, first->first);
     const Input input = first->second;
     script_.erase(first);
+    RenderAudio();
     Arrive(input);
     // The handler runs as the input arrives, as the driver's interrupt would.
     mouse_.Deliver();
   }
   now_us_ = std::max(now_us_, until_us);
+  RenderAudio();
   mouse_.Deliver();
 }
 
 void HeadlessMachine::Arrive(const Input& input) {
-  input_arrived_ = true;
+  // A lost output is nothing the program reads.
+  if (input.kind != Input::Kind::AudioLost) input_arrived_ = true;
   switch (input.kind) {
     case Input::Kind::Key:
       keys_.Push(input.word, input.flag);
@@ -137,6 +149,74 @@ void HeadlessMachine::Arrive(const Input& input) {
     case Input::Kind::Close:
       quit_ = true;
       break;
+    case Input::Kind::AudioLost:
+      audio_lost_ = true;
+      break;
+  }
+}
+
+std::vector<std::string> HeadlessMachine::AudioOutputNames() {
+  return audio_output_available_ ? audio_names_ : std::vector<std::string>{};
+}
+
+AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallback callback) {
+  AudioOpenResult result;
+  if (audio_open_) {
+    result.error = "the audio output is open already";
+  } else if (!audio_output_available_ || audio_lost_) {
+    result.error = "no audio output";
+  } else if (!wanted.device.empty() && std::find(audio_names_.begin(), audio_names_.end(),
+                                                 wanted.device) == audio_names_.end()) {
+    result.error = "no audio output named \"" + wanted.device + "\"";
+  } else if (wanted.channels < 1 || wanted.channels > 2 || wanted.sample_rate < 8000 ||
+             wanted.sample_rate > 192000 || !callback) {
+    result.error = "unsupported audio format";
+  }
+  if (!result.error.empty()) return result;
+  result.ok = true;
+  result.spec = wanted;
+  if (result.spec.buffer_frames <= 0) result.spec.buffer_frames = 1024;
+  audio_spec_ = result.spec;
+  audio_callback_ = std::move(callback);
+  audio_open_ = true;
+  audio_paused_ = true;
+  return result;
+}
+
+void HeadlessMachine::PauseAudio(bool paused) {
+  if (!audio_open_ || paused == audio_paused_) return;
+  audio_paused_ = paused;
+  if (!paused) {
+    audio_resumed_us_ = now_us_;
+    audio_frames_played_ = 0;
+    RenderAudio();  // a device asks for its first buffer as it starts
+  }
+}
+
+void HeadlessMachine::CloseAudio() {
+  audio_open_ = false;
+  audio_paused_ = true;
+  audio_callback_ = nullptr;
+}
+
+void HeadlessMachine::RenderAudio() {
+  if (!AudioPlaying()) return;
+  const std::uint64_t rate = static_cast<std::uint64_t>(audio_spec_.sample_rate);
+  const std::size_t frames = static_cast<std::size_t>(audio_spec_.buffer_frames);
+  const std::size_t samples = frames * static_cast<std::size_t>(audio_spec_.channels);
+  // The buffer that starts at frame F is asked for when the output reaches F.
+  while ((now_us_ - audio_resumed_us_) * rate / kUsPerSecond >= audio_frames_played_) {
+    ++audio_callbacks_;
+    if (audio_spec_.format == AudioSampleFormat::Int16) {
+      const std::size_t at = rendered16_.size();
+      rendered16_.resize(at + samples);
+      audio_callback_(rendered16_.data() + at, frames);
+    } else {
+      const std::size_t at = rendered_float_.size();
+      rendered_float_.resize(at + samples);
+      audio_callback_(rendered_float_.data() + at, frames);
+    }
+    audio_frames_played_ += frames;
   }
 }
 

@@ -1,12 +1,15 @@
 // The machine the tests run the program on: an in-memory screen, a virtual clock, and input from
 // a script of timed key words, pointer moves, button changes and a window close. Waits advance the
 // virtual clock at once, so a test drives a whole reading session in milliseconds; a budget of
-// poll points makes a loop that never ends fail the test instead of hanging it.
+// poll points makes a loop that never ends fail the test instead of hanging it. An open audio
+// output is played on the virtual clock: each buffer is asked of the callback when virtual time
+// reaches it, and everything rendered is kept for the test to look at.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "machine/bios_keyboard.h"
@@ -35,6 +38,8 @@ class HeadlessMachine final : public MouseDriverMachine {
   void ScriptClick(std::uint64_t at_ms, int button, std::uint64_t hold_ms = 50);
   // The reader closes the window: QuitRequested becomes true.
   void ScriptClose(std::uint64_t at_ms);
+  // The audio output disappears (unplugged): the callback is not called any more.
+  void ScriptAudioOutputLost(std::uint64_t at_ms);
   // Scripted inputs that have not arrived yet.
   std::size_t PendingInputs() const { return script_.size(); }
 
@@ -42,12 +47,17 @@ class HeadlessMachine final : public MouseDriverMachine {
   void SetMousePresent(bool present) { mouse_present_ = present; }
   // Whether OpenScreen succeeds (false: as a desktop without a display).
   void SetScreenAvailable(bool available) { screen_available_ = available; }
-  // Whether the machine reports an audio output (true by default).
+  // Whether the machine has an audio output (true by default); without one OpenAudio fails.
   void SetAudioOutputAvailable(bool available) { audio_output_available_ = available; }
+  // The outputs a setting can name (one, "Virtual output", by default).
+  void SetAudioOutputNames(std::vector<std::string> names) { audio_names_ = std::move(names); }
   void SetStepBudget(std::uint64_t poll_points) { step_budget_ = poll_points; }
   // Virtual microseconds every poll point costs (0 by default: time passes only in waits).
   void SetPollCostUs(std::uint64_t us) { poll_cost_us_ = us; }
   void RequestQuit() { quit_ = true; }
+  // Sets the timer clock's reading now, as if the machine had been started at another time of
+  // day; it goes on counting from there. The BIOS tick count is left alone.
+  void SetTimerClock(std::uint32_t periods);
 
   // --- Observation.
   std::uint64_t NowUs() const { return now_us_; }
@@ -62,6 +72,18 @@ class HeadlessMachine final : public MouseDriverMachine {
   bool SavePng(const std::filesystem::path& path) const;
   const MouseDriver& Mouse() const { return mouse_; }
   const BiosKeyBuffer& KeyBuffer() const { return keys_; }
+  // The audio output: whether one is open and playing, what it was opened with, how often the
+  // callback was called, and every frame rendered (interleaved, in the opened sample format).
+  bool AudioOpen() const { return audio_open_; }
+  bool AudioPlaying() const { return audio_open_ && !audio_paused_ && !audio_lost_; }
+  const AudioSpec& OpenedAudio() const { return audio_spec_; }
+  std::uint64_t AudioCallbacks() const { return audio_callbacks_; }
+  const std::vector<std::int16_t>& RenderedAudio16() const { return rendered16_; }
+  const std::vector<float>& RenderedAudioFloat() const { return rendered_float_; }
+  void ClearRenderedAudio() {
+    rendered16_.clear();
+    rendered_float_.clear();
+  }
   // Lets the clock run to at_ms (never backwards), with scripted inputs arriving on the way;
   // not a poll point of the program's.
   void AdvanceTo(std::uint64_t at_ms);
@@ -81,11 +103,15 @@ class HeadlessMachine final : public MouseDriverMachine {
   void Delay(std::uint32_t ms) override;
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override { return audio_output_available_; }
+  std::vector<std::string> AudioOutputNames() override;
+  AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) override;
+  void PauseAudio(bool paused) override;
+  void CloseAudio() override;
   bool QuitRequested() override { return quit_; }
 
  private:
   struct Input {
-    enum class Kind { Key, Move, Button, Close } kind;
+    enum class Kind { Key, Move, Button, Close, AudioLost } kind;
     std::uint16_t word = 0;
     bool flag = false;  // held repeat (Key), pressed (Button)
     int x = 0, y = 0;   // position (Move), button (Button: x)
@@ -100,6 +126,8 @@ class HeadlessMachine final : public MouseDriverMachine {
   // Time of the next scripted input, or UINT64_MAX.
   std::uint64_t NextInputUs() const;
   std::uint64_t NextTickUs() const;
+  // Asks the callback for every buffer that falls due by the current virtual time.
+  void RenderAudio();
 
   std::vector<std::uint16_t> screen_;
   bool screen_open_ = false;
@@ -109,6 +137,17 @@ class HeadlessMachine final : public MouseDriverMachine {
   BiosKeyBuffer keys_;
   bool mouse_present_ = true;
   bool audio_output_available_ = true;
+  std::vector<std::string> audio_names_{"Virtual output"};
+  bool audio_open_ = false;
+  bool audio_paused_ = true;
+  bool audio_lost_ = false;
+  AudioSpec audio_spec_;
+  AudioCallback audio_callback_;
+  std::uint64_t audio_resumed_us_ = 0;     // virtual time the output last started playing
+  std::uint64_t audio_frames_played_ = 0;  // frames asked for since then
+  std::uint64_t audio_callbacks_ = 0;
+  std::vector<std::int16_t> rendered16_;
+  std::vector<float> rendered_float_;
 
   std::multimap<std::uint64_t, Input> script_;  // by time in microseconds; equal times in order
   std::uint64_t now_us_ = 0;
@@ -117,6 +156,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   std::uint64_t poll_cost_us_ = 0;
   bool quit_ = false;
   bool input_arrived_ = false;
+  std::uint32_t timer_offset_ = 0;
 };
 
 }  // namespace zemrak

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "format/article_format.h"
 #include "format/indexed_picture_record.h"
 #include "format/list_resource.h"
@@ -263,7 +263,7 @@ void Checker::CheckAnimation(std::int64_t offset, const std::string& what, std::
       DecodeFlicAnimation(issue_.Bytes(), offset, end_offset, kAnimationMaxFrames);
   for (const auto& [at, message] : result.Problems) Problem(at, what + ": " + message);
   if (!result.Problems.empty()) return;
-  if (result.Header.Width < kAnimationMinWidth || result.Header.Height < kAnimationMinHeight) {
+  if (result.Header.Width < kAnimationFrameWidth || result.Header.Height < kAnimationFrameHeight) {
     Problem(offset + 8, what + " frames are " + std::to_string(result.Header.Width) + " x " +
                             std::to_string(result.Header.Height) + "; the item shows 200 x 160");
   }

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "animation/flic_format.h"
+#include "issue_build/flc_encoder.h"
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/list_resource.h"
@@ -262,7 +262,7 @@ std::vector<IndexedPictureRecord> Compiler::Animation(const toml::table& table,
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto& frame = frames[i];
     const std::string which = path + " frame " + std::to_string(i + 1);
-    if (frame.Width < kAnimationMinWidth || frame.Height < kAnimationMinHeight) {
+    if (frame.Width < kAnimationFrameWidth || frame.Height < kAnimationFrameHeight) {
       throw SourceError(
           manifest_, line,
           which + " is " + Size(frame) + " pixels; frames must be at least 200 x 160");

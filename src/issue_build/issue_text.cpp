@@ -26,9 +26,16 @@ char32_t GlyphOf(std::uint8_t code) {
   return Cp866ToUnicode(code);
 }
 
+// The codes the reader takes for line ends (its line table breaks at CR, the export's text file
+// at CR and LF), although the font has glyphs for them.
+constexpr bool IsLineEndCode(std::uint8_t code) { return code == 0x0D || code == 0x0A; }
+
 std::optional<std::uint8_t> CodeOf(char32_t c) {
   for (unsigned i = 0; i < kLowGlyphs.size(); ++i) {
-    if (kLowGlyphs[i] == c) return static_cast<std::uint8_t>(i);
+    if (kLowGlyphs[i] == c) {
+      if (IsLineEndCode(static_cast<std::uint8_t>(i))) return std::nullopt;
+      return static_cast<std::uint8_t>(i);
+    }
   }
   if (c == kHouseGlyph) return 0x7F;
   for (unsigned i = 0; i < kHighGlyphs.size(); ++i) {
@@ -98,11 +105,15 @@ std::optional<std::string> IssueTextFromUtf8(std::string_view utf8, std::string*
     const auto code = CodeOf(c);
     if (!code) {
       if (error) {
-        *error = c == '\t' ? std::string("tab character (lay the text out with spaces)")
-                           : "character " + Describe(c) + " is not in the font" +
-                                 (c == 0x401   ? " (write 'Е')"
-                                  : c == 0x451 ? " (write 'е')"
-                                               : "");
+        const bool line_end = c == kLowGlyphs[0x0D] || c == kLowGlyphs[0x0A];
+        *error = c == '\t'  ? std::string("tab character (lay the text out with spaces)")
+                 : line_end ? "character " + Describe(c) +
+                                  " has the code of a line end, which the reader would break the "
+                                  "line at"
+                            : "character " + Describe(c) + " is not in the font" +
+                                  (c == 0x401   ? " (write 'Е')"
+                                   : c == 0x451 ? " (write 'е')"
+                                                : "");
       }
       return std::nullopt;
     }

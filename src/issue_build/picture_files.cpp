@@ -347,6 +347,12 @@ void WriteAnimationGif(const std::filesystem::path& path,
     ok &= EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
           GIF_OK;
     ColorMapObject* local = frame.Palette == frames.front().Palette ? nullptr : make_map(frame);
+    if (local == nullptr && gif->Image.ColorMap != nullptr) {
+      // libgif keeps a copy of the last local colour table it was handed and, given none for this
+      // frame, forgets that copy without freeing it.
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     ok &= EGifPutImageDesc(gif, 0, 0, frame.Width, frame.Height, false, local) == GIF_OK;
     for (std::size_t y = 0; y < frame.Height && ok; ++y) {
       ok &= EGifPutLine(gif, const_cast<GifPixelType*>(frame.Indices.data() + y * frame.Width),

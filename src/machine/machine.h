@@ -1,5 +1,6 @@
 // The narrow interface through which the issue reaches the machine it runs on, in the old
-// machine's terms: the hi-colour screen, the BIOS keyboard buffer, the mouse driver, the clocks.
+// machine's terms: the hi-colour screen, the BIOS keyboard buffer, the mouse driver, the clocks,
+// and an audio output the music is played through.
 // Two machines answer it: the desktop one (a real window) and the headless one (an in-memory
 // screen, scripted input and a virtual clock) that the tests drive.
 //
@@ -9,9 +10,12 @@
 // too, at most once per display refresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zemrak {
 
@@ -28,6 +32,26 @@ inline constexpr std::uint16_t kMouseRightReleased = 0x10;
 // Rates of the two clocks.
 inline constexpr double kBiosTicksPerSecond = 1193182.0 / 65536.0;  // about 18.2
 inline constexpr std::uint32_t kTimerClockHz = 1193182;
+
+// The sample layout of an audio output: interleaved frames of `channels` samples each, signed
+// 16-bit or 32-bit float in the machine's byte order.
+enum class AudioSampleFormat { Int16, Float32 };
+
+struct AudioSpec {
+  int sample_rate = 48000;
+  int channels = 2;  // 1 or 2
+  AudioSampleFormat format = AudioSampleFormat::Int16;
+  int buffer_frames = 1024;  // frames the output asks for at a time
+  std::string device;        // one of AudioOutputNames(), or empty for the default output
+};
+
+// What OpenAudio answers: the layout obtained (the machine may change the rate and the buffer
+// size it was asked for, never the channels or the format), or why no output could be opened.
+struct AudioOpenResult {
+  bool ok = false;
+  AudioSpec spec;
+  std::string error;
+};
 
 class Machine {
  public:
@@ -68,9 +92,24 @@ class Machine {
   // Sleeps until input arrives or at most max_ms have passed; for loops with nothing to do.
   virtual void IdleWait(std::uint32_t max_ms) = 0;
 
+  // Fills `frames` frames at `samples` (int16_t or float, as the output was opened). Runs while
+  // the output plays: on the desktop on the audio device's own thread, on the headless machine at
+  // its poll points; it must not wait for the program's thread.
+  using AudioCallback = std::function<void(void* samples, std::size_t frames)>;
+
   // Audio output: whether the machine has one the music could be played through. Asks only;
   // opens nothing.
   virtual bool AudioOutputAvailable() = 0;
+  // Names of the outputs a setting can choose between (the default output is not among them).
+  virtual std::vector<std::string> AudioOutputNames() = 0;
+  // Opens one output, paused; at most one is open at a time. A machine whose output disappears
+  // while it plays (unplugged) stops calling the callback; it stays open until closed.
+  virtual AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) = 0;
+  // Starts (false) or stops (true) the calls of the callback; when this returns true, no call is
+  // running any more.
+  virtual void PauseAudio(bool paused) = 0;
+  // Stops and closes the output; no call of the callback runs after it returns.
+  virtual void CloseAudio() = 0;
 
   // True once the reader has closed the window or the program was asked to end (SIGINT,
   // SIGTERM); stays true.

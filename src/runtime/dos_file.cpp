@@ -79,6 +79,18 @@ void DosFile::Create(const std::string& name) {
   }
 }
 
+bool DosFile::CreateNew(const std::string& name) {
+  Close();
+  name_ = name;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw ProgramExit::RunTime(OpenErrorFromErrno(errno), name);
+  }
+  fd_ = fd;
+  return true;
+}
+
 void DosFile::RequireOpen() const {
   if (fd_ < 0) throw ProgramExit::RunTime(RunTimeError::FileNotOpen, name_);
 }

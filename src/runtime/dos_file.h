@@ -31,6 +31,9 @@ class DosFile {
   int TryOpen(const std::string& name);
   // Creates the file, or empties an existing one, for writing; a failure ends the program.
   void Create(const std::string& name);
+  // Creates the file for writing only if nothing of that name exists (never replacing a file
+  // that appears meanwhile); false when something does. Any other failure ends the program.
+  bool CreateNew(const std::string& name);
 
   // Reads exactly buffer.size() bytes; a file too short or a medium error ends the program
   // (disk read error).

@@ -1,27 +1,27 @@
 #include "runtime/xms.h"
 
+#include <cassert>
 #include <cstring>
 #include <map>
 #include <vector>
 
 namespace zemrak {
-namespace {
 
-constexpr std::uint32_t kDefaultFreeKb = 65535;
-
-struct XmsMachine {
+struct XmsDriver::State {
   bool present = true;
-  std::uint32_t free_kb = kDefaultFreeKb;
+  std::uint32_t free_kb = kXmsMachineFreeKb;
   std::uint8_t last_error = 0;
   XmsHandle next_handle = 1;
   std::map<XmsHandle, std::vector<std::uint8_t>> blocks;
 };
 
-// Never destroyed, so that streams with static lifetime can still free their blocks at exit.
-XmsMachine& Machine() {
-  static XmsMachine* machine = new XmsMachine;
-  return *machine;
-}
+XmsDriver::State& CurrentXmsState();
+
+namespace {
+
+XmsDriver* current_driver = nullptr;
+
+XmsDriver::State& Driver() { return CurrentXmsState(); }
 
 // Resolves one side of a move to a pointer. Answers the driver's error code when it would refuse
 // the move, else 0.
@@ -33,7 +33,7 @@ std::uint8_t Resolve(XmsHandle handle, std::uint32_t offset, Byte* memory, std::
     resolved = memory;
     return 0;
   }
-  auto& blocks = Machine().blocks;
+  auto& blocks = Driver().blocks;
   const auto it = blocks.find(handle);
   if (it == blocks.end()) return bad_handle;
   const std::size_t size = it->second.size();
@@ -45,10 +45,31 @@ std::uint8_t Resolve(XmsHandle handle, std::uint32_t offset, Byte* memory, std::
 
 }  // namespace
 
-bool XmsPresent() { return Machine().present; }
+XmsDriver::XmsDriver() : XmsDriver(Settings{}) {}
+
+XmsDriver::XmsDriver(Settings settings)
+    : state_(std::make_unique<State>()), previous_(current_driver) {
+  state_->present = settings.present;
+  state_->free_kb = settings.free_kb;
+  current_driver = this;
+}
+
+XmsDriver::~XmsDriver() {
+  assert(current_driver == this && "extended memory drivers end in reverse order");
+  current_driver = previous_;
+}
+
+// The driver the calls go to. The machine's own is never destroyed, so that streams with static
+// lifetime can still free their blocks at exit.
+XmsDriver::State& CurrentXmsState() {
+  static XmsDriver::State* machine = new XmsDriver::State;
+  return current_driver ? *current_driver->state_ : *machine;
+}
+
+bool XmsPresent() { return Driver().present; }
 
 XmsHandle XmsAllocate(std::uint16_t size_kb) {
-  XmsMachine& m = Machine();
+  XmsDriver::State& m = Driver();
   m.last_error = 0;
   if (!m.present || size_kb > m.free_kb) {
     m.last_error = kXmsOutOfMemory;
@@ -62,7 +83,7 @@ XmsHandle XmsAllocate(std::uint16_t size_kb) {
 }
 
 void XmsFree(XmsHandle handle) {
-  XmsMachine& m = Machine();
+  XmsDriver::State& m = Driver();
   m.last_error = 0;
   const auto it = m.blocks.find(handle);
   if (it == m.blocks.end()) {
@@ -74,7 +95,7 @@ void XmsFree(XmsHandle handle) {
 }
 
 void XmsMove(const XmsMoveRecord& move) {
-  XmsMachine& m = Machine();
+  XmsDriver::State& m = Driver();
   m.last_error = 0;
   if (move.Length % 2 != 0) {
     m.last_error = kXmsInvalidLength;
@@ -95,12 +116,8 @@ void XmsMove(const XmsMoveRecord& move) {
   if (move.Length > 0) std::memmove(dest, source, move.Length);
 }
 
-std::uint8_t XmsLastError() { return Machine().last_error; }
+std::uint8_t XmsLastError() { return Driver().last_error; }
 
-void XmsSetDriverPresent(bool present) { Machine().present = present; }
-void XmsSetFreeKb(std::uint32_t free_kb) { Machine().free_kb = free_kb; }
-std::uint32_t XmsFreeKb() { return Machine().free_kb; }
-
-void XmsResetMachine() { Machine() = XmsMachine{}; }
+std::uint32_t XmsFreeKb() { return Driver().free_kb; }
 
 }  // namespace zemrak

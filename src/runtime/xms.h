@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace zemrak {
 
@@ -38,11 +39,33 @@ void XmsMove(const XmsMoveRecord& move);
 // 0 after a successful driver call, else the error code of the last one (of any caller).
 std::uint8_t XmsLastError();
 
-// The machine's extended memory, as tests set it up: whether a driver is there and how much
-// memory it has free. Resetting frees every block and restores a driver with ample memory.
-void XmsSetDriverPresent(bool present);
-void XmsSetFreeKb(std::uint32_t free_kb);
+// The driver's free memory in KB (its "query free extended memory").
 std::uint32_t XmsFreeKb();
-void XmsResetMachine();
+
+// The memory the machine's own driver has free.
+inline constexpr std::uint32_t kXmsMachineFreeKb = 65535;
+
+// One extended memory driver with its blocks. The program uses the machine's driver; while an
+// XmsDriver object lives, the calls above go to it instead, so a test makes one with the memory it
+// wants and starts from no blocks. Drivers end in the reverse order of their making.
+class XmsDriver {
+ public:
+  struct Settings {
+    bool present = true;
+    std::uint32_t free_kb = kXmsMachineFreeKb;
+  };
+  XmsDriver();
+  explicit XmsDriver(Settings settings);
+  ~XmsDriver();
+  XmsDriver(const XmsDriver&) = delete;
+  XmsDriver& operator=(const XmsDriver&) = delete;
+
+  struct State;
+
+ private:
+  friend State& CurrentXmsState();
+  std::unique_ptr<State> state_;
+  XmsDriver* previous_;
+};
 
 }  // namespace zemrak

@@ -7,7 +7,7 @@
 #include "runtime/cp866.h"
 #include "runtime/dos_file.h"
 #include "runtime/program_exit.h"
-#include "shell/banner.h"
+#include "runtime/banner.h"
 #include "shell/issue_run.h"
 #include "shell/options.h"
 #include "storage/data_file.h"

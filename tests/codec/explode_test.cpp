@@ -1,22 +1,20 @@
 #include "codec/explode.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "codec/implode.h"
 #include "oracle/storm_oracle.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
 
 namespace zemrak {
 namespace {
@@ -228,44 +226,25 @@ TEST(ExplodeTest, DamagedStreamsAreContained) {
   }
 }
 
-// The zemrak-dcl tool, run as a process on files.
+// The zemrak-dcl tool, run as a process.
 class DclToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zemrak-dcl-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   struct Run {
     int exit_code;
     Bytes out;
     std::string err;
   };
   Run RunTool(const std::string& arguments, const Bytes& in) {
-    WriteFile(dir_ / "in", in);
-    const std::string command = std::string("'") + ZEMRAK_TOOLS_DIR + "/zemrak-dcl' " + arguments +
-                                " < '" + (dir_ / "in").string() + "' > '" +
-                                (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() + "'";
-    const int status = std::system(command.c_str());
-    const Bytes err = ReadFile(dir_ / "err");
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out"),
-            std::string(err.begin(), err.end())};
+    std::vector<std::string> words;
+    std::istringstream split(arguments);
+    for (std::string word; split >> word;) words.push_back(word);
+    const test_support::ProcessResult r =
+        test_support::RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dcl", words, dir_.Path(),
+                                 std::string(in.begin(), in.end()));
+    return {r.exit_code, Bytes(r.out.begin(), r.out.end()), r.err};
   }
 
-  static void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  static Bytes ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(DclToolTest, RoundTrips) {
@@ -302,7 +281,8 @@ TEST_F(DclToolTest, UsageErrors) {
     SCOPED_TRACE(arguments);
     const Run run = RunTool(arguments, {});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err.rfind("usage: zemrak-dcl", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("zemrak-dcl: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nusage: zemrak-dcl"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
 }

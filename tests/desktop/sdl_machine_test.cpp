@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/screen_png.h"
@@ -40,8 +44,8 @@ std::uint16_t Picture(int x, int y) {
   return static_cast<std::uint16_t>(0x8000 | (x & 0x1F));  // bit 15 stored, not shown
 }
 
-constexpr std::uint16_t kUsbA = 0x04, kUsbEnter = 0x28, kUsbEsc = 0x29, kUsbF11 = 0x44,
-                        kUsbF12 = 0x45;
+constexpr std::uint16_t kUsbA = 0x04, kUsbEnter = 0x28, kUsbEsc = 0x29, kUsbF10 = 0x43,
+                        kUsbF11 = 0x44, kUsbF12 = 0x45;
 
 void CheckTheWindow() {
   test_support::TempDir dir;
@@ -73,6 +77,19 @@ void CheckTheWindow() {
         }
       }
     }
+  }
+
+  {
+    SCOPED_TRACE("F10 mutes and unmutes the audio output and is not a key");
+    EXPECT_FALSE(machine.AudioMuted());
+    PushDesktopKeyDown(kUsbF10);
+    PushDesktopKeyDown(kUsbF10, {}, /*repeat=*/true);  // held: one toggle only
+    machine.IdleWait(100);
+    EXPECT_EQ(machine.ReadKeyWord(), 0);
+    EXPECT_TRUE(machine.AudioMuted());
+    PushDesktopKeyDown(kUsbF10);
+    machine.IdleWait(100);
+    EXPECT_FALSE(machine.AudioMuted());
   }
 
   {
@@ -210,9 +227,88 @@ TEST(SdlMachine, SigintAndSigtermAskTheProgramToEnd) {
     EXPECT_FALSE(machine.QuitRequested());
     ::raise(signal_number);
     EXPECT_TRUE(machine.QuitRequested());
-    machine.Delay(1000);  // ends at once: the program is to end
+    // A wait ends at once when the program is to end: far sooner than the second it asks for.
+    const auto start = std::chrono::steady_clock::now();
+    machine.Delay(1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   }
 }
+
+// A tone of 16-bit stereo frames, each frame's left sample its number in the stream.
+struct ToneSource {
+  std::atomic<std::uint64_t> frames{0};
+  std::atomic<int> calls{0};
+  void Fill(void* samples, std::size_t count) {
+    auto* out = static_cast<std::int16_t*>(samples);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t n = frames++;
+      out[2 * i] = static_cast<std::int16_t>(1 + n % 30000);
+      out[2 * i + 1] = -out[2 * i];
+    }
+    ++calls;
+  }
+};
+
+void CheckTheAudioOutput() {
+  test_support::TempDir dir;
+  const std::filesystem::path file = dir.Path() / "played.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  SdlMachine machine;
+  {
+    SCOPED_TRACE("asking opens no device");
+    EXPECT_TRUE(machine.AudioOutputAvailable());
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  ToneSource tone;
+  AudioSpec wanted;
+  wanted.sample_rate = 48000;
+  wanted.buffer_frames = 1024;
+  const AudioOpenResult opened = machine.OpenAudio(
+      wanted, [&](void* samples, std::size_t count) { tone.Fill(samples, count); });
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(opened.spec.channels, 2);
+  EXPECT_EQ(opened.spec.format, AudioSampleFormat::Int16);
+  EXPECT_FALSE(machine.OpenAudio(wanted, [](void*, std::size_t) {}).ok);  // one at a time
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(tone.calls, 0) << "opened paused";
+  machine.PauseAudio(false);
+  const auto start = std::chrono::steady_clock::now();
+  while (tone.calls < 4 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  machine.PauseAudio(true);
+  const int calls = tone.calls;
+  EXPECT_GE(calls, 4);
+  machine.CloseAudio();
+  EXPECT_EQ(tone.calls, calls) << "called while paused or after closing";
+
+  // What the device wrote is what the callback rendered, frame after frame (after the silence
+  // it plays while paused).
+  const std::vector<std::uint8_t> played = test_support::ReadFileBytes(file);
+  const auto sample = [&](std::size_t index) {
+    std::int16_t value;
+    std::memcpy(&value, &played[2 * index], 2);
+    return value;
+  };
+  std::size_t first = 0;
+  while (2 * first + 1 < played.size() && sample(first) == 0) ++first;
+  ASSERT_EQ(first % 2, 0u);
+  const std::size_t checked = std::size_t(calls - 1) * 1024;  // the last may be cut by the pause
+  ASSERT_GE(played.size(), 2 * first + 4 * checked);
+  for (std::size_t frame = 0; frame < checked; ++frame) {
+    const std::int16_t left = sample(first + 2 * frame);
+    ASSERT_EQ(left, static_cast<std::int16_t>(1 + frame % 30000)) << frame;
+    ASSERT_EQ(sample(first + 2 * frame + 1), -left) << frame;
+  }
+
+  ::setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/played.raw", 1);
+  const AudioOpenResult failed = machine.OpenAudio(wanted, [](void*, std::size_t) {});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_FALSE(failed.error.empty());
+}
+
+TEST(SdlMachine, PlaysTheCallbacksFramesThroughAnAudioDevice) { RunInChild(CheckTheAudioOutput); }
 
 }  // namespace
 }  // namespace zemrak

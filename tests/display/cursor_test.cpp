@@ -5,12 +5,12 @@
 
 #include "display/image_primitives.h"
 #include "display/screen_primitives.h"
-#include "display/screen_test_machine.h"
+#include "support/headless_screen.h"
 
 namespace zemrak {
 namespace {
 
-using test_support::ScreenTestScope;
+using test_support::HeadlessScreen;
 
 constexpr Pixel kOld = 0x1111;
 constexpr Pixel kNew = 0x2222;
@@ -27,8 +27,8 @@ std::int16_t Units(int pixels) { return static_cast<std::int16_t>(pixels * 8); }
 class CursorTest : public testing::Test {
  protected:
   void SetUp() override { std::fill(screen().begin(), screen().end(), kOld); }
-  std::vector<std::uint16_t>& screen() { return scope.machine().screen; }
-  Pixel At(int x, int y) { return scope.machine().At(x, y); }
+  std::span<std::uint16_t> screen() { return scope.screen(); }
+  Pixel At(int x, int y) { return scope.At(x, y); }
   // Expects the cursor box at (cx, cy) to show the arrow over `background`.
   void ExpectCursorAt(int cx, int cy, Pixel background) {
     for (int y = 0; y < kCursorHeight; ++y) {
@@ -40,7 +40,7 @@ class CursorTest : public testing::Test {
   }
   void Move(int x, int y) { MouseCallback(kMouseMoved, Units(x), Units(y)); }
 
-  ScreenTestScope scope;
+  HeadlessScreen scope;
 };
 
 TEST_F(CursorTest, TheArrowHasItsTipAtColumnFourRowThree) {
@@ -64,7 +64,7 @@ TEST_F(CursorTest, WithoutACursorEveryPixelIsWrittenAndNothingIsRedrawn) {
   EXPECT_FALSE(CursorShown());
   PutImage(0, 0, Filled(640, 480, kNew));
   for (Pixel p : screen()) ASSERT_EQ(p, kNew);
-  EXPECT_EQ(scope.machine().changes, 1);
+  EXPECT_EQ(scope.machine().ChangeCount(), 1u);
   EXPECT_EQ(ScreenBusy(), 0);
   // A callback before the cursor is installed records nothing.
   Move(10, 10);
@@ -72,7 +72,7 @@ TEST_F(CursorTest, WithoutACursorEveryPixelIsWrittenAndNothingIsRedrawn) {
 }
 
 TEST_F(CursorTest, InstallSavesTheBackgroundAndDrawsTheArrow) {
-  scope.machine().At(315, 232) = 0x0F0F;  // under the tip
+  scope.At(315, 232) = 0x0F0F;  // under the tip
   InstallCursor();
   EXPECT_TRUE(CursorShown());
   EXPECT_EQ(TheCursorPosition().x, 311);
@@ -112,7 +112,7 @@ TEST_F(CursorTest, ATransparentCopyLeavesTheSavedBackgroundWhereItsPixelsAreZero
 // Copies at many places around the cursor box, against a model of the screen without the cursor:
 // the screen must show the model with the arrow on top, CursorSave the model under the box.
 TEST_F(CursorTest, CopiesAroundTheCursorBoxMatchAScreenWithoutIt) {
-  std::vector<Pixel> model(screen());
+  std::vector<Pixel> model(screen().begin(), screen().end());
   InstallCursor();
   struct Case {
     int x, y, w, h;
@@ -265,7 +265,7 @@ TEST_F(CursorTest, DoubleClicksFollowTheTimerClock) {
     ResetCursor();
     InstallCursor();
     for (const Press& press : c.presses) {
-      scope.machine().timer_clock = press.time;
+      scope.machine().SetTimerClock(press.time);
       MouseCallback(press.bits, Units(5), Units(5));
       EXPECT_EQ(TheMouseState().double_click, press.double_click) << press.time;
       // A release in between changes nothing about the next press's double click.

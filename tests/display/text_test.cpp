@@ -96,7 +96,15 @@ TEST_F(DrawTextTest, GlyphPixelsOutsideTheImageAreNotWritten) {
   }
   DrawText(-4, -8, TextWhiteOnBlue, "\xDB", strip);
   EXPECT_EQ(strip.At(3, 7), 0x7FFF);
-  DrawText(-100, 100, TextWhiteOnBlue, std::string(40, '\xDB'), strip);
+  // Text wholly outside the image writes nothing.
+  ImageBlock untouched(20, 16);
+  FillImageRect(0, 0, kCanvas, 20, 16, untouched);
+  DrawText(-100, 100, TextWhiteOnBlue, std::string(40, '\xDB'), untouched);
+  DrawText(20, 0, TextWhiteOnBlue, "\xDB", untouched);
+  DrawText(0, -16, TextWhiteOnBlue, "\xDB", untouched);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(untouched.At(x, y), kCanvas) << x << "," << y;
+  }
 }
 
 TEST(FontTest, TheTableHoldsTheRepertoire) {

@@ -6,7 +6,7 @@
 #include "display/mouse.h"
 #include "runtime/cp866.h"
 #include "runtime/xms.h"
-#include "shell/banner.h"
+#include "runtime/banner.h"
 #include "shell/entry.h"
 #include "shell/title_view.h"
 #include "storage/arena.h"
@@ -58,7 +58,7 @@ TEST(ApplicationStart, FailuresAreReportedInTextModeWithExitCode1) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     ReaderFixture fixture;
-    XmsSetFreeKb(c.enough_memory ? kArenaKb : kArenaKb - 1);
+    XmsDriver xms({.free_kb = c.enough_memory ? kArenaKb : kArenaKb - 1});
     fixture.Machine().SetScreenAvailable(c.screen);
     const RunResult r = RunReader();
     EXPECT_EQ(r.exit_code, 1);
@@ -87,12 +87,13 @@ TEST(ApplicationRun, TitleThenBackgroundUntilTheWindowCloses) {
 TEST(ApplicationRun, ReadErrorTakesTheApplicationDownBeforeTheReport) {
   ReaderFixture fixture;
   fixture.Dir().Write(kDataFileName, "Z");
+  const std::uint32_t free_kb = XmsFreeKb();
   const RunResult r = RunReader();
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Runtime error 100: disk read error (zemrak6.dat)\n");
   EXPECT_FALSE(fixture.Machine().ScreenOpen());
-  EXPECT_EQ(XmsFreeKb(), 65535u);
+  EXPECT_EQ(XmsFreeKb(), free_kb);  // the Arena given back
 }
 
 TEST(TitleView, ClosesOnAKeyOrALeftReleaseOnly) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "machine/screen_png.h"
@@ -180,6 +182,96 @@ TEST(HeadlessMachine, TheScreenOpensBlackAndCanBeCaptured) {
   m.CloseScreen();
   EXPECT_FALSE(m.ScreenOpen());
   EXPECT_EQ(m.PixelAt(639, 479), 0x7FFF);  // kept for the test to look at
+}
+
+// The audio output plays on the virtual clock: each buffer is asked for when time reaches it.
+TEST(HeadlessMachine, AudioBuffersAreRenderedAsVirtualTimePassesAndKept) {
+  HeadlessMachine m;
+  std::uint32_t next = 0;
+  const auto counting = [&](void* samples, std::size_t frames) {
+    auto* out = static_cast<std::int16_t*>(samples);
+    for (std::size_t i = 0; i < frames * 2; ++i) out[i] = static_cast<std::int16_t>(next++);
+  };
+  AudioSpec wanted;  // 48,000 Hz stereo, 1,024 frames
+  const AudioOpenResult opened = m.OpenAudio(wanted, counting);
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(opened.spec.sample_rate, 48000);
+  m.Delay(100);
+  EXPECT_EQ(m.AudioCallbacks(), 0u) << "opened paused";
+  m.PauseAudio(false);
+  EXPECT_EQ(m.AudioCallbacks(), 1u) << "the first buffer at once";
+  m.Delay(1000);
+  // Buffers start at frames 0, 1024, ... 47104; the one at 48128 is not due after 48,000.
+  EXPECT_EQ(m.AudioCallbacks(), 47u);
+  ASSERT_EQ(m.RenderedAudio16().size(), 47u * 1024 * 2);
+  for (std::size_t i = 0; i < m.RenderedAudio16().size(); i += 999) {
+    ASSERT_EQ(m.RenderedAudio16()[i], static_cast<std::int16_t>(i)) << i;
+  }
+  m.PauseAudio(true);
+  m.Delay(1000);
+  EXPECT_EQ(m.AudioCallbacks(), 47u);
+  m.PauseAudio(false);
+  EXPECT_EQ(m.AudioCallbacks(), 48u);
+  m.Delay(500);  // 24,000 frames: the buffers at 0, 1024, ... 23552 of this start
+  EXPECT_EQ(m.AudioCallbacks(), 47u + 24u);
+  m.CloseAudio();
+  m.Delay(1000);
+  EXPECT_EQ(m.AudioCallbacks(), 71u);
+  EXPECT_FALSE(m.AudioOpen());
+}
+
+TEST(HeadlessMachine, AudioOutputsThatCannotBeOpened) {
+  const auto silent = [](void*, std::size_t) {};
+  struct Case {
+    const char* what;
+    bool available;
+    AudioSpec wanted;
+    std::string error;
+  };
+  AudioSpec named;
+  named.device = "Speakers";
+  AudioSpec five_channels;
+  five_channels.channels = 5;
+  const Case kCases[] = {
+      {"no output", false, AudioSpec{}, "no audio output"},
+      {"an output not there", true, named, "no audio output named \"Speakers\""},
+      {"five channels", true, five_channels, "unsupported audio format"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HeadlessMachine m;
+    m.SetAudioOutputAvailable(c.available);
+    EXPECT_EQ(m.AudioOutputAvailable(), c.available);
+    const AudioOpenResult result = m.OpenAudio(c.wanted, silent);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_FALSE(m.AudioOpen());
+  }
+  HeadlessMachine m;
+  m.SetAudioOutputNames({"Speakers", "Headphones"});
+  EXPECT_EQ(m.AudioOutputNames(), (std::vector<std::string>{"Speakers", "Headphones"}));
+  ASSERT_TRUE(m.OpenAudio(named, silent).ok);
+  EXPECT_FALSE(m.OpenAudio(AudioSpec{}, silent).ok) << "one output at a time";
+}
+
+TEST(HeadlessMachine, AnOutputThatDisappearsStopsCallingAndTheProgramGoesOn) {
+  HeadlessMachine m;
+  AudioSpec wanted;
+  wanted.format = AudioSampleFormat::Float32;
+  wanted.channels = 1;
+  wanted.sample_rate = 8000;
+  wanted.buffer_frames = 800;  // a tenth of a second
+  ASSERT_TRUE(m.OpenAudio(wanted, [](void* samples, std::size_t frames) {
+                 std::fill_n(static_cast<float*>(samples), frames, 0.5f);
+               }).ok);
+  m.PauseAudio(false);
+  m.ScriptAudioOutputLost(250);
+  m.ScriptKey(1000, 0x011B);
+  while (m.ReadKeyWord() == 0) m.IdleWait(5000);
+  EXPECT_EQ(m.AudioCallbacks(), 3u);  // at 0, 100 and 200 ms
+  EXPECT_EQ(m.RenderedAudioFloat(), std::vector<float>(2400, 0.5f));
+  EXPECT_FALSE(m.AudioPlaying());
+  EXPECT_TRUE(m.AudioOpen());
 }
 
 }  // namespace

@@ -135,7 +135,11 @@ void WriteFixtureSources(const fs::path& dir) {
   WritePalettePng(dir / "pictures/logo.png", PatternPicture(96, 32, 7),
                   PictureRole::TransparentIndex0);
 
-  WriteAnimationGif(dir / "animations/exit.gif", MovingSquareFrames(16, 200, 160, 8), 50);
+  // The exit animation's palette flashes on two frames and comes back after each.
+  auto exit_frames = MovingSquareFrames(16, 200, 160, 8);
+  for (auto& frame : exit_frames) frame.Palette = exit_frames.front().Palette;
+  for (std::size_t f : {5, 11}) exit_frames[f].Palette[3 * 201 + 1] ^= 0x55;
+  WriteAnimationGif(dir / "animations/exit.gif", exit_frames, 50);
   const auto info_frames = MovingSquareFrames(12, 200, 160, 9);
   for (std::size_t f = 0; f < info_frames.size(); ++f) {
     WritePalettePng(dir / ("animations/info/frame" + std::to_string(f + 1) + ".png"),

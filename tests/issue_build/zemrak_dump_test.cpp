@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"
@@ -242,16 +242,23 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
     EXPECT_FALSE(CheckIssueFile(bad).empty());
   }
 
-  // Random damage all over the file: whatever it finds, the check ends.
+  // Random damage all over the file: the check ends with a bounded report, and finds most of it
+  // (a flip in a literal of a compressed stream, in a name or in a frame's pixels stays a valid
+  // file, and a later flip may undo an earlier one).
   std::vector<std::uint8_t> bad = data;
+  int noticed = 0;
   std::uint32_t seed = 11;
   for (int round = 0; round < 16; ++round) {
     for (int flip = 0; flip < 8; ++flip) {
       seed = seed * 1103515245 + 12345;
       bad[(seed >> 4) % bad.size()] ^= static_cast<std::uint8_t>(1 + (seed >> 20) % 255);
     }
-    CheckIssueFile(bad);
+    const auto problems = CheckIssueFile(bad);
+    EXPECT_LE(problems.size(), 1001u) << "round " << round;  // a thousand, then "more follow"
+    for (const IssueProblem& p : problems) EXPECT_FALSE(p.Message.empty());
+    if (!problems.empty()) ++noticed;
   }
+  EXPECT_GE(noticed, 8);
 
   // The tool itself on a few damaged files, in every mode.
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "format/list_resource.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
@@ -206,6 +206,11 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
       {"articles/long.txt", "title: t\n---\nтире — нет\n",
        "articles/long.txt:3: column 6: character U+2014"},
       {"articles/long.txt", "title: t\n---\n\t\n", "articles/long.txt:3: column 1: tab character"},
+      {"articles/long.txt", "title: t\n---\nноты ♪ ♫\n",
+       "articles/long.txt:3: column 6: character U+266A '♪' has the code of a line end"},
+      {"articles/long.txt", "title: t\n---\nok\n◙\n",
+       "articles/long.txt:4: column 1: character U+25D9 '◙' has the code of a line end"},
+      {"articles/long.txt", "title: ♪\n---\n", "articles/long.txt:1: "},
       {"articles/long.txt", "title: t\n---\n@XZ1\n",
        "articles/long.txt:3: colour code at column 1 needs two hexadecimal digits"},
       {"articles/long.txt", "title: t\n---\n[a](nothere)\n",

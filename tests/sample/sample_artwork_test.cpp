@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "animation/flic_format.h"
+#include "issue_build/flic_animation.h"
 #include "sample/built_sample.h"
 
 namespace zemrak {

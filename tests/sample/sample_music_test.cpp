@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,16 +61,19 @@ TEST_F(SampleMusicTest, MakesSoundAndLoopsBackToItsStart) {
   openmpt_module_set_repeat_count(m, -1);
   constexpr std::int32_t kRate = 8000;
   std::vector<std::int16_t> buffer(kRate);
-  // Some of the first second is not silence.
+  const auto loud = [&] {
+    return std::count_if(buffer.begin(), buffer.end(),
+                         [](std::int16_t s) { return s > 300 || s < -300; });
+  };
+  // The first second is not silence: a tenth of it at least is clearly heard.
   ASSERT_EQ(openmpt_module_read_mono(m, kRate, buffer.size(), buffer.data()), buffer.size());
+  EXPECT_GT(loud(), kRate / 10) << "the first second is silence";
   // Played past its end, the tune goes on from its first order.
   openmpt_module_set_position_seconds(m, seconds - 0.5);
   ASSERT_EQ(openmpt_module_read_mono(m, kRate, buffer.size(), buffer.data()), buffer.size());
   EXPECT_EQ(openmpt_module_get_current_order(m), 0);
   EXPECT_LT(openmpt_module_get_current_row(m), 16);
-  bool sound = false;
-  for (const std::int16_t s : buffer) sound |= s > 300 || s < -300;
-  EXPECT_TRUE(sound) << "silence after the loop";
+  EXPECT_GT(loud(), kRate / 10) << "silence after the loop";
 }
 
 }  // namespace

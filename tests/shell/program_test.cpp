@@ -2,11 +2,17 @@
 // codes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include "runtime/cp866.h"
+#include "runtime/banner.h"
 #include "storage/data_file.h"
 #include "storage/data_file_writer.h"
+#include "support/reader_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
+#include "support/virtual_display.h"
+#include "support/x11_window.h"
 
 namespace zemrak {
 namespace {
@@ -65,6 +71,76 @@ TEST(ReaderProgram, WithoutADisplayReportsTheScreenFailure) {
       {"LC_ALL=C", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER="});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Не могу переключиться в режим VESA 640x480xHiColor\n");
+}
+
+// The console epilogue as the program writes it under the C locale (UTF-8).
+std::string Epilogue() {
+  std::string text;
+  for (const std::string& line : BannerLines()) text += Cp866ToUtf8(line) + "\n";
+  for (const std::string& line : CreditLines()) text += Cp866ToUtf8(line) + "\n";
+  return text + "\n";
+}
+
+// The exhausted heap meets the run-time error 203. The address space is bounded so that the
+// program starts but cannot take its 5,500 KB arena. Under AddressSanitizer the allocator ends a
+// program itself when memory runs out, so there the program is not asked.
+TEST(ReaderProgram, AnExhaustedHeapEndsWithRunTimeError203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer an exhausted heap ends the program in the sanitizer";
+#else
+  TempDir dir;
+  dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
+  // Find the smallest bound the program starts under (it then fails on its arena), starting well
+  // below what it maps at start.
+  bool met = false;
+  for (std::uint64_t mb = 8; mb <= 512 && !met; mb += 4) {
+    const ProcessResult r = RunProcess(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(), "",
+                                       {"LC_ALL=C", "DISPLAY=", "SDL_AUDIODRIVER="}, mb << 20);
+    if (r.exit_code == 203) {
+      met = true;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "Runtime error 203: heap overflow\n");
+    } else {
+      // Too tight to start at all: the loader or the run time gave up before the program ran.
+      EXPECT_NE(r.exit_code, 0) << "ran to its end under " << mb << " MB";
+      EXPECT_EQ(r.out, "") << mb << " MB";
+    }
+  }
+  EXPECT_TRUE(met) << "no bound made the arena fail";
+#endif
+}
+
+// The real program in a real window ends as the reader expects after the window is closed or it
+// is told to end: in text mode, with the banner, the credits and exit code 0.
+TEST(ReaderProgram, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
+  const auto xvfb = test_support::FindXvfb();
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::VirtualDisplay display;
+  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+  TempDir dir;
+  dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
+  const char* kTitle = "Земрак";
+  struct Case {
+    const char* what;
+    int signal_number;  // 0: the window is closed
+  };
+  for (const Case& c :
+       {Case{"window closed", 0}, Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM}}) {
+    SCOPED_TRACE(c.what);
+    // The system's display and message bus libraries keep allocations of their own until the
+    // process ends, which a sanitizer build's leak check would count against the program.
+    test_support::StartedProcess reader(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(),
+                                        {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(test_support::WaitForWindow(kTitle, 20000)) << "no window";
+    if (c.signal_number == 0) {
+      ASSERT_TRUE(test_support::CloseWindow(kTitle));
+    } else {
+      ASSERT_EQ(::kill(reader.Pid(), c.signal_number), 0);
+    }
+    const ProcessResult r = reader.Finish(20000);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, Epilogue());
+  }
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ std::vector<std::uint8_t> Sample(std::size_t size) {
 class LoadCompressedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    XmsResetMachine();
     stream.Init(64);
     ASSERT_TRUE(stream.Ok);
     // Mark the block so that bytes the load must not touch can be told apart.
@@ -31,7 +30,6 @@ class LoadCompressedTest : public ::testing::Test {
     stream.Seek(0);
     stream.Truncate();
   }
-  void TearDown() override { XmsResetMachine(); }
 
   // Writes a file of `lead` filler bytes followed by the compressed resource; returns its offset.
   std::int32_t WriteResource(std::span<const std::uint8_t> resource, std::size_t lead = 33) {
@@ -51,6 +49,7 @@ class LoadCompressedTest : public ::testing::Test {
   }
 
   TempDir dir;
+  XmsDriver xms;  // fresh extended memory for every test
   XmsStream stream;
 };
 

@@ -9,17 +9,17 @@
 #include "codec/implode.h"
 #include "display/cursor.h"
 #include "display/image_primitives.h"
-#include "display/screen_test_machine.h"
 #include "runtime/program_exit.h"
 #include "runtime/xms.h"
 #include "storage/arena.h"
 #include "storage/data_file.h"
+#include "support/headless_screen.h"
 #include "support/temp_dir.h"
 
 namespace zemrak {
 namespace {
 
-using test_support::ScreenTestScope;
+using test_support::HeadlessScreen;
 
 // Palette entry k is (8k mod 256, 255 - k, k), so index k converts to a known, mostly distinct
 // pixel.
@@ -52,14 +52,10 @@ std::vector<std::uint8_t> IndexedPictureBytes(int w, int h) {
 class PictureBufferTest : public testing::Test {
  protected:
   void SetUp() override {
-    XmsResetMachine();
     Arena().Init(kArenaKb);
     ASSERT_TRUE(Arena().Ok);
   }
-  void TearDown() override {
-    Arena().Done();
-    XmsResetMachine();
-  }
+  void TearDown() override { Arena().Done(); }
 
   // Writes the bytes, padded to an even count so that the even transfers keep every one.
   void Put(std::int32_t at, std::vector<std::uint8_t> bytes) {
@@ -113,7 +109,8 @@ class PictureBufferTest : public testing::Test {
     return -1;
   }
 
-  ScreenTestScope scope;
+  XmsDriver xms_;  // fresh extended memory for every test
+  HeadlessScreen scope;
 };
 
 TEST_F(PictureBufferTest, ConvertPictureWritesBoundsAndPixelsAndCutsTheArena) {
@@ -207,12 +204,12 @@ TEST_F(PictureBufferTest, AFullScreenPictureDrawsInTwentyBands) {
     SCOPED_TRACE(testing::Message() << c.bounds.bx << "x" << c.bounds.by);
     const std::int32_t position =
         AppendPicture(c.bounds, [](int x, int y) { return Pixel(1 + x + 3 * y); });
-    scope.machine().changes = 0;
+    const std::uint64_t changes_before = scope.machine().ChangeCount();
     DrawPicture(position);
-    EXPECT_EQ(scope.machine().changes, c.bands);
+    EXPECT_EQ(scope.machine().ChangeCount() - changes_before, std::uint64_t(c.bands));
     for (int y = c.bounds.ay; y < c.bounds.by; y += 23) {
       for (int x = c.bounds.ax; x < c.bounds.bx; x += 37) {
-        ASSERT_EQ(scope.machine().At(x, y), Pixel(1 + (x - c.bounds.ax) + 3 * (y - c.bounds.ay)))
+        ASSERT_EQ(scope.At(x, y), Pixel(1 + (x - c.bounds.ax) + 3 * (y - c.bounds.ay)))
             << x << "," << y;
       }
     }
@@ -220,28 +217,28 @@ TEST_F(PictureBufferTest, AFullScreenPictureDrawsInTwentyBands) {
   }
   const std::int32_t last = AppendPicture(Rect{0, 0, 640, 480}, [](int, int y) { return 1 + y; });
   DrawPicture(last);
-  EXPECT_EQ(scope.machine().At(0, 456), 457);
-  EXPECT_EQ(scope.machine().At(639, 479), 480);
+  EXPECT_EQ(scope.At(0, 456), 457);
+  EXPECT_EQ(scope.At(639, 479), 480);
 }
 
 TEST_F(PictureBufferTest, TransparentDrawingMovesByTheOffsetAndSkipsZero) {
-  std::fill(scope.machine().screen.begin(), scope.machine().screen.end(), 0x5555);
+  std::fill(scope.screen().begin(), scope.screen().end(), 0x5555);
   const std::int32_t zeros = AppendPicture(Rect{0, 0, 640, 480}, [](int, int) { return 0; });
   DrawPictureTransparent(zeros, Point{3, 4});
-  for (Pixel p : scope.machine().screen) ASSERT_EQ(p, 0x5555);
+  for (Pixel p : scope.screen()) ASSERT_EQ(p, 0x5555);
 
   const std::int32_t stripes =
       AppendPicture(Rect{10, 20, 14, 22}, [](int x, int) { return x % 2 ? 0x7C00 : 0; });
   DrawPictureTransparent(stripes, Point{-10, 5});
-  EXPECT_EQ(scope.machine().At(0, 25), 0x5555);
-  EXPECT_EQ(scope.machine().At(1, 25), 0x7C00);
-  EXPECT_EQ(scope.machine().At(3, 26), 0x7C00);
-  EXPECT_EQ(scope.machine().At(4, 26), 0x5555);
-  EXPECT_EQ(scope.machine().At(1, 27), 0x5555);
+  EXPECT_EQ(scope.At(0, 25), 0x5555);
+  EXPECT_EQ(scope.At(1, 25), 0x7C00);
+  EXPECT_EQ(scope.At(3, 26), 0x7C00);
+  EXPECT_EQ(scope.At(4, 26), 0x5555);
+  EXPECT_EQ(scope.At(1, 27), 0x5555);
   // A picture that lands partly or wholly off the screen is clipped.
   DrawPictureTransparent(stripes, Point{627, 458});
-  EXPECT_EQ(scope.machine().At(638, 478), 0x7C00);
-  EXPECT_EQ(scope.machine().At(639, 479), 0x5555);
+  EXPECT_EQ(scope.At(638, 478), 0x7C00);
+  EXPECT_EQ(scope.At(639, 479), 0x5555);
   DrawPictureTransparent(stripes, Point{-20, -30});
 }
 
@@ -297,7 +294,7 @@ TEST_F(PictureBufferTest, ExtractRegionNeverReadsOutsideTheArena) {
 
 TEST_F(PictureBufferTest, ASavedScreenRegionDrawsBackTheScreen) {
   for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) scope.machine().At(x, y) = Pixel(x ^ (y << 5));
+    for (int x = 0; x < 640; ++x) scope.At(x, y) = Pixel(x ^ (y << 5));
   }
   Put(0, {1, 2, 3});
   const std::int32_t end = Arena().GetSize();
@@ -306,26 +303,26 @@ TEST_F(PictureBufferTest, ASavedScreenRegionDrawsBackTheScreen) {
   EXPECT_EQ(position, end);
   EXPECT_EQ(BoundsAt(position), region);
   EXPECT_EQ(Arena().GetSize(), position + 8 + 2 * 40 * 470);
-  const std::vector<std::uint16_t> before = scope.machine().screen;
-  std::fill(scope.machine().screen.begin(), scope.machine().screen.end(), 0);
+  const std::vector<std::uint16_t> before(scope.screen().begin(), scope.screen().end());
+  std::fill(scope.screen().begin(), scope.screen().end(), 0);
   DrawPicture(position);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
       const bool inside = x >= 600 && y >= 10;
-      ASSERT_EQ(scope.machine().At(x, y), inside ? before[y * 640 + x] : 0) << x << "," << y;
+      ASSERT_EQ(scope.At(x, y), inside ? before[y * 640 + x] : 0) << x << "," << y;
     }
   }
 }
 
 TEST_F(PictureBufferTest, ARegionBeyondTheScreenSavesZeroThere) {
-  std::fill(scope.machine().screen.begin(), scope.machine().screen.end(), 0x1234);
+  std::fill(scope.screen().begin(), scope.screen().end(), 0x1234);
   const std::int32_t position = SaveScreenRegion(Rect{630, 470, 650, 490});
   EXPECT_EQ(PixelAt(position + 8), 0x1234);                 // (630, 470)
   EXPECT_EQ(PixelAt(position + 8 + 2 * 10), 0);             // (640, 470)
   EXPECT_EQ(PixelAt(position + 8 + 2 * (10 * 20 + 9)), 0);  // (639, 480)
   EXPECT_EQ(Arena().GetSize(), position + 8 + 2 * 20 * 20);
   DrawPicture(position);  // back onto the screen, clipped
-  EXPECT_EQ(scope.machine().At(639, 479), 0x1234);
+  EXPECT_EQ(scope.At(639, 479), 0x1234);
   EXPECT_EQ(ExitCodeOf([] { SaveScreenRegion(Rect{-20000, 0, 20000, 1}); }), 255);
 }
 

@@ -12,7 +12,6 @@ namespace {
 class XmsStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    XmsResetMachine();
     stream.Init(1);
     ASSERT_TRUE(stream.Ok);
     std::vector<std::uint8_t> fill(1024, 0xEE);
@@ -20,7 +19,6 @@ class XmsStreamTest : public ::testing::Test {
     stream.Seek(0);
     stream.Truncate();
   }
-  void TearDown() override { XmsResetMachine(); }
 
   std::vector<std::uint8_t> Peek(std::int32_t at, std::size_t count) {
     const std::int32_t position = stream.Position;
@@ -31,6 +29,7 @@ class XmsStreamTest : public ::testing::Test {
     return bytes;
   }
 
+  XmsDriver xms;  // fresh extended memory for every test
   XmsStream stream;
 };
 
@@ -93,34 +92,54 @@ TEST_F(XmsStreamTest, MoveOutsideTheBlockIsRefusedAndTransfersNothing) {
 }
 
 TEST(XmsStreamInit, WithoutDriverOrMemoryTheStreamIsUnusable) {
-  XmsResetMachine();
-  XmsSetDriverPresent(false);
-  XmsStream no_driver;
-  no_driver.Init(kArenaKb);
-  EXPECT_FALSE(no_driver.Ok);
-  EXPECT_TRUE(no_driver.Failed());
-
-  XmsResetMachine();
-  XmsSetFreeKb(kArenaKb - 1);
-  XmsStream too_small;
-  too_small.Init(kArenaKb);
-  EXPECT_TRUE(too_small.Failed());
-  std::vector<std::uint8_t> data(4, 1);
-  too_small.Write(data);
-  EXPECT_EQ(too_small.Position, 0);
-  EXPECT_EQ(too_small.Size, 0);
-
-  XmsSetFreeKb(kArenaKb);
+  {
+    XmsDriver absent({.present = false});
+    XmsStream no_driver;
+    no_driver.Init(kArenaKb);
+    EXPECT_FALSE(no_driver.Ok);
+    EXPECT_TRUE(no_driver.Failed());
+  }
+  {
+    XmsDriver small({.free_kb = kArenaKb - 1});
+    XmsStream too_small;
+    too_small.Init(kArenaKb);
+    EXPECT_TRUE(too_small.Failed());
+    std::vector<std::uint8_t> data(4, 1);
+    too_small.Write(data);
+    EXPECT_EQ(too_small.Position, 0);
+    EXPECT_EQ(too_small.Size, 0);
+    EXPECT_EQ(XmsFreeKb(), kArenaKb - 1);
+  }
+  XmsDriver exact({.free_kb = kArenaKb});
   Arena().Init(kArenaKb);
   EXPECT_FALSE(Arena().Failed());
   EXPECT_EQ(XmsFreeKb(), 0u);
   Arena().Done();
   EXPECT_EQ(XmsFreeKb(), kArenaKb);
-  XmsResetMachine();
+}
+
+TEST(XmsDriver, ADriverServesTheCallsWhileItLivesAndStartsWithNoBlocks) {
+  XmsDriver outer({.free_kb = 100});
+  const XmsHandle outer_block = XmsAllocate(40);
+  ASSERT_NE(outer_block, 0);
+  EXPECT_EQ(XmsFreeKb(), 60u);
+  {
+    XmsDriver inner({.free_kb = 10});
+    EXPECT_EQ(XmsFreeKb(), 10u);
+    EXPECT_EQ(XmsAllocate(11), 0);
+    EXPECT_EQ(XmsLastError(), kXmsOutOfMemory);
+    std::uint8_t memory[2] = {};
+    XmsMove({2, outer_block, 0, nullptr, 0, 0, memory});  // not this driver's block
+    EXPECT_EQ(XmsLastError(), kXmsInvalidSourceHandle);
+  }
+  EXPECT_EQ(XmsFreeKb(), 60u);
+  XmsFree(outer_block);
+  EXPECT_EQ(XmsLastError(), 0);
+  EXPECT_EQ(XmsFreeKb(), 100u);
 }
 
 TEST(XmsDriver, MoveRulesAndErrorCodes) {
-  XmsResetMachine();
+  XmsDriver driver;
   const XmsHandle block = XmsAllocate(1);
   ASSERT_NE(block, 0);
   std::uint8_t memory[8] = {};
@@ -146,7 +165,6 @@ TEST(XmsDriver, MoveRulesAndErrorCodes) {
   EXPECT_EQ(XmsLastError(), 0);
   XmsFree(block);
   EXPECT_EQ(XmsLastError(), kXmsInvalidHandle);
-  XmsResetMachine();
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ DataFileWriter SharedPicturesDataFile() {
 }
 
 ReaderFixture::ReaderFixture() {
-  XmsResetMachine();
   ResetCursor();
   ResetEventSource();
   auto machine = std::make_unique<HeadlessMachine>();
@@ -56,7 +55,6 @@ ReaderFixture::~ReaderFixture() {
   }
   InstallMachine(nullptr);
   ResetCursor();
-  XmsResetMachine();
 }
 
 bool ReaderFixture::StartScreenAndMouse(bool with_mouse) {

@@ -9,6 +9,7 @@
 
 #include "display/pixel.h"
 #include "headless/headless_machine.h"
+#include "runtime/xms.h"
 #include "storage/data_file_writer.h"
 #include "support/temp_dir.h"
 
@@ -45,6 +46,7 @@ class ReaderFixture {
   void WriteDataFile(const DataFileWriter& writer);
 
  private:
+  XmsDriver xms_;  // the extended memory as at a fresh start
   TempDir dir_;
   HeadlessMachine* machine_;
   bool screen_started_ = false;

@@ -9,26 +9,37 @@
 // Usage errors exit with 2.
 #include <cstdio>
 #include <memory>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "codec/explode.h"
 #include "codec/implode.h"
+#include "command_line/command_line.h"
 
 namespace zemrak {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: zemrak-dcl implode [--ascii] [--dict 1024|2048|4096] | zemrak-dcl explode "
-    "(standard input to standard output)\n";
+constexpr ToolInfo kTool{
+    "zemrak-dcl",
+    "usage: zemrak-dcl implode [--ascii] [--dict 1024|2048|4096]\n"
+    "usage: zemrak-dcl explode\n",
+    "Compresses (implode) or decompresses (explode) one stream of the data file's compressed\n"
+    "format, standard input to standard output.\n"
+    "\n"
+    "  --ascii           implode: code the literals for text\n"
+    "  --dict N          implode: a dictionary of 1024, 2048 or 4096 bytes (4096 unless told)\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "\n"
+    "explode writes what it decoded of a damaged stream, then reports the fault: exit status 1.\n"
+    "Options may stand before or after the command. Exit status 2 for a command line it cannot\n"
+    "run.\n"};
 
-int UsageError() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+constexpr OptionSpec kOptions[] = {{"--ascii", "", false}, {"--dict", "", true}};
 
 int Fail(const char* message) {
-  std::fprintf(stderr, "zemrak-dcl: %s\n", message);
+  std::fputs(ToolMessage(kTool, message).c_str(), stderr);
+  std::fputc('\n', stderr);
   return 1;
 }
 
@@ -78,37 +89,26 @@ int RunExplode() {
   return Fail("explode: unknown decoder status");
 }
 
-int Main(int argc, char** argv) {
-  if (argc < 2) return UsageError();
-  const std::string_view command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+int Run(const CommandLine& line) {
+  if (line.Operands.empty()) throw UsageError("no command given (implode or explode)");
+  if (line.Operands.size() > 1)
+    throw UsageError("one command only, not '" + line.Operands[1] + "'");
+  const std::string& command = line.Operands[0];
   if (command == "explode") {
-    return argc == 2 ? RunExplode() : UsageError();
+    if (!line.Options.empty()) throw UsageError("explode takes no options");
+    return RunExplode();
   }
-  if (command != "implode") return UsageError();
-
-  ImplodeLiterals literals = ImplodeLiterals::Binary;
+  if (command != "implode") throw UsageError("unknown command '" + command + "'");
+  const ImplodeLiterals literals =
+      line.Has("--ascii") ? ImplodeLiterals::Ascii : ImplodeLiterals::Binary;
   unsigned dictionary_bytes = 4096;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--ascii") {
-      literals = ImplodeLiterals::Ascii;
-    } else if (option == "--dict" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      if (value == "1024") {
-        dictionary_bytes = 1024;
-      } else if (value == "2048") {
-        dictionary_bytes = 2048;
-      } else if (value == "4096") {
-        dictionary_bytes = 4096;
-      } else {
-        return UsageError();
-      }
-    } else {
-      return UsageError();
+  if (const auto value = line.Value("--dict")) {
+    if (*value == "1024") {
+      dictionary_bytes = 1024;
+    } else if (*value == "2048") {
+      dictionary_bytes = 2048;
+    } else if (*value != "4096") {
+      throw UsageError("--dict takes 1024, 2048 or 4096, not '" + *value + "'");
     }
   }
   return RunImplode(literals, dictionary_bytes);
@@ -117,4 +117,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace zemrak
 
-int main(int argc, char** argv) { return zemrak::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return zemrak::RunTool(zemrak::kTool, argc, argv, zemrak::kOptions, zemrak::Run);
+}

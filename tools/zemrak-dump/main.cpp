@@ -1,7 +1,11 @@
-// zemrak-dump FILE [--tree | --article N | --list N | --check | --extract DIR]: shows what a data
-// file holds (a summary and the section tree by default), one article or list in the source
-// format, checks every structure, or writes the whole issue back out as zemrak-make sources.
+// zemrak-dump FILE [--tree | --article N | --list N | --check [--strict] | --extract DIR]: shows
+// what a data file holds (a summary and the section tree by default), one article or list in the
+// source format, checks every structure, or writes the whole issue back out as zemrak-make
+// sources.
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "animation/flic_format.h"
+#include "command_line/command_line.h"
 #include "format/article_format.h"
+#include "format/file_names.h"
 #include "format/list_resource.h"
+#include "issue_build/flic_animation.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_extract.h"
@@ -28,8 +34,29 @@ using namespace zemrak;
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: zemrak-dump FILE [--tree | --article N | --list N | --check | --extract DIR]\n";
+constexpr ToolInfo kTool{
+    "zemrak-dump",
+    "usage: zemrak-dump FILE [--tree | --article N | --list N | --check [--strict] | --extract "
+    "DIR]\n",
+    "Shows what an issue's data file holds: by default its header, tables and section tree.\n"
+    "\n"
+    "  --tree          only the section tree, from the cover\n"
+    "  --article N     article N in the source format (UTF-8, links and pictures marked)\n"
+    "  --list N        list N as tab-separated values\n"
+    "  --check         checks every structure and compressed stream; each problem with its\n"
+    "                  offset, as damage or as a warning. Exit status 0 without damage, 1 with.\n"
+    "  --strict        with --check: warnings count as damage\n"
+    "  --extract DIR   writes sources that zemrak-make builds back into the same data; a module\n"
+    "                  zemrak6.s3m beside FILE goes with them\n"
+    "  --help          this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Options may stand before or after FILE. Exit status 2 for a command line it cannot run.\n"};
+
+constexpr OptionSpec kOptions[] = {
+    {"--tree", "", false},  {"--article", "", true}, {"--list", "", true},
+    {"--check", "", false}, {"--strict", "", false}, {"--extract", "", true},
+};
 
 std::string Utf8(const std::string& cp866) { return IssueTextToUtf8(cp866); }
 
@@ -208,19 +235,38 @@ void TreeOf(const IssueFile& issue, std::int64_t offset, int depth, std::set<std
   open.erase(offset);
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.empty() || args[0].starts_with("-")) {
-    std::cerr << kUsage;
-    return 2;
+// The number of --article or --list: a whole number, else a usage error.
+long PartNumber(const std::string& option, const std::string& text) {
+  long n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError(option + " needs a number, not '" + text + "'");
   }
-  const fs::path path = args[0];
+  return n;
+}
+
+int Run(const CommandLine& line) {
+  if (line.Operands.empty()) throw UsageError("no data file given");
+  if (line.Operands.size() > 1)
+    throw UsageError("more than one data file: '" + line.Operands[1] + "'");
+  std::string mode;
+  for (const auto& [name, value] : line.Options) {
+    if (name == "--strict") continue;
+    if (!mode.empty() && mode != name) throw UsageError(mode + " and " + name + " together");
+    if (mode == name) throw UsageError(name + " given twice");
+    mode = name;
+  }
+  if (line.Has("--strict") && mode != "--check") throw UsageError("--strict goes with --check");
+  const long part_number =
+      mode == "--article" || mode == "--list" ? PartNumber(mode, *line.Value(mode)) : 0;
+  const fs::path path = line.Operands[0];
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::cerr << "zemrak-dump: cannot open " << path.string() << "\n";
+    std::cerr << ToolMessage(kTool, "cannot open " + path.string() + ": " + std::strerror(errno))
+              << "\n";
     return 1;
   }
   const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
-  const std::string mode = args.size() > 1 ? args[1] : "";
   if (mode == "--check") {
     const auto problems = CheckIssueFile(file);
     for (const IssueProblem& p : problems)
@@ -230,7 +276,7 @@ int Run(const std::vector<std::string>& args) {
   }
   const auto issue = IssueFile::Open(file);
   if (!issue) {
-    std::cerr << "zemrak-dump: " << path.string() << " is too short for a data file\n";
+    std::cerr << ToolMessage(kTool, path.string() + " is too short for a data file") << "\n";
     return 1;
   }
   const PartNames names = NamesOf(issue->Header());
@@ -241,12 +287,15 @@ int Run(const std::vector<std::string>& args) {
     TreeOf(*issue, issue->Header().CoverBlockOffset, 1, open, shown);
     return 0;
   }
-  if ((mode == "--article" || mode == "--list") && args.size() == 3) {
-    const long n = std::strtol(args[2].c_str(), nullptr, 10);
+  if (mode == "--article" || mode == "--list") {
+    const std::string text = *line.Value(mode);
+    const long n = part_number;
     const std::uint16_t count =
         mode == "--article" ? issue->Header().ArticleCount : issue->Header().ListCount;
     if (n < 1 || n > count) {
-      std::cerr << "zemrak-dump: no " << mode.substr(2) << " " << args[2] << "\n";
+      std::cerr << ToolMessage(kTool, "no " + mode.substr(2) + " " + text + " (the file holds " +
+                                          std::to_string(count) + ")")
+                << "\n";
       return 1;
     }
     const auto number = static_cast<std::uint16_t>(n);
@@ -266,33 +315,24 @@ int Run(const std::vector<std::string>& args) {
         std::cout << ListSource(ListResource::Parse(r.Bytes), warnings);
       }
     } catch (const ProgramExit&) {
-      std::cerr << "zemrak-dump: the " << mode.substr(2) << " runs past the end of its data\n";
+      std::cerr << ToolMessage(kTool, "the " + mode.substr(2) + " runs past the end of its data")
+                << "\n";
       return 1;
     }
-    for (const auto& w : warnings) std::cerr << "zemrak-dump: note: " << w << "\n";
+    for (const auto& w : warnings) std::cerr << ToolMessage(kTool, "note: " + w) << "\n";
     return r.Ok() ? 0 : 1;
   }
-  if (mode == "--extract" && args.size() == 3) {
-    std::optional<std::vector<std::uint8_t>> music;
-    const fs::path module = path.parent_path() / kMusicFileName;
-    if (std::ifstream m(module, std::ios::binary); m) {
-      music = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(m), {});
-    }
-    const auto warnings = ExtractIssue(file, music, args[2]);
-    for (const auto& w : warnings) std::cerr << "zemrak-dump: note: " << w << "\n";
-    return 0;
+  // --extract
+  std::optional<std::vector<std::uint8_t>> music;
+  const fs::path module = path.parent_path() / kMusicFileName;
+  if (std::ifstream m(module, std::ios::binary); m) {
+    music = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(m), {});
   }
-  std::cerr << kUsage;
-  return 2;
+  const auto warnings = ExtractIssue(file, music, *line.Value("--extract"));
+  for (const auto& w : warnings) std::cerr << ToolMessage(kTool, "note: " + w) << "\n";
+  return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const std::exception& e) {
-    std::cerr << "zemrak-dump: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return RunTool(kTool, argc, argv, kOptions, Run); }

@@ -1,6 +1,6 @@
 // zemrak-make SOURCE_DIR -o OUT_DIR: builds an issue's data file (and its music) from the
 // sources described in docs/issue-sources.md. A mistake in the sources is reported as
-// "file:line: message" and leaves OUT_DIR as it was.
+// "file:line: message", the form editors and build tools read, and leaves OUT_DIR as it was.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line/command_line.h"
+#include "format/file_names.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/source_error.h"
 #include "storage/data_file.h"
@@ -17,7 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kUsage[] = "usage: zemrak-make SOURCE_DIR -o OUT_DIR\n";
+constexpr zemrak::ToolInfo kTool{
+    "zemrak-make", "usage: zemrak-make SOURCE_DIR -o OUT_DIR\n",
+    "Builds an issue from its sources (docs/issue-sources.md): OUT_DIR/zemrak6.dat and, when the\n"
+    "sources name a module, OUT_DIR/zemrak6.s3m. Each mistake in the sources is reported as\n"
+    "'file:line: message', exit status 1, and nothing is written then.\n"
+    "\n"
+    "  -o, --output OUT_DIR   the folder to write into (made when missing)\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"
+    "\n"
+    "Options may stand before or after SOURCE_DIR. Exit status 2 for a command line it cannot "
+    "run.\n"};
+
+constexpr zemrak::OptionSpec kOptions[] = {{"--output", "-o", true}};
 
 // Writes through a temporary file in the same folder, so a file is either whole or not there.
 void WriteWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -35,36 +50,23 @@ void WriteWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   fs::rename(temporary, path);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string source, out_dir;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      out_dir = args[++i];
-    } else if (args[i] == "-h" || args[i] == "--help") {
-      std::cout << kUsage;
-      return 0;
-    } else if (source.empty() && !args[i].starts_with("-")) {
-      source = args[i];
-    } else {
-      std::cerr << kUsage;
-      return 2;
-    }
+int Run(const zemrak::CommandLine& line) {
+  if (line.Operands.empty()) throw zemrak::UsageError("no source folder given");
+  if (line.Operands.size() > 1) {
+    throw zemrak::UsageError("more than one source folder: '" + line.Operands[1] + "'");
   }
-  if (source.empty() || out_dir.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  if (!line.Has("--output")) throw zemrak::UsageError("no output folder given (-o OUT_DIR)");
+  if (line.Count("--output") > 1) throw zemrak::UsageError("-o given twice");
+  const std::string& source = line.Operands[0];
+  const fs::path out_dir = *line.Value("--output");
   try {
     const zemrak::CompiledIssue issue = zemrak::CompileIssue(source);
     fs::create_directories(out_dir);
-    WriteWhole(fs::path(out_dir) / zemrak::kDataFileName, issue.DataFile);
+    WriteWhole(out_dir / zemrak::kDataFileName, issue.DataFile);
     if (issue.Music) {
-      WriteWhole(fs::path(out_dir) / zemrak::kMusicFileName, *issue.Music);
+      WriteWhole(out_dir / zemrak::kMusicFileName, *issue.Music);
     } else {
-      fs::remove(fs::path(out_dir) / zemrak::kMusicFileName);  // not left over from other sources
+      fs::remove(out_dir / zemrak::kMusicFileName);  // not left over from other sources
     }
   } catch (const zemrak::SourceError& e) {
     std::cerr << zemrak::SourceError::Format(
@@ -72,9 +74,10 @@ int main(int argc, char** argv) {
                      e.Message())
               << "\n";
     return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "zemrak-make: " << e.what() << "\n";
-    return 1;
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return zemrak::RunTool(kTool, argc, argv, kOptions, Run); }

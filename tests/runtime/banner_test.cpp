@@ -1,4 +1,4 @@
-#include "shell/banner.h"
+#include "runtime/banner.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,23 @@ TEST(Banner, CreditLinesKeepTheirLayout) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(lines[i].size(), kCases[i].length);
     EXPECT_EQ(lines[i].find_first_not_of(' '), kCases[i].spaces);
-    EXPECT_EQ(lines[i].substr(kCases[i].spaces, Cp866(kCases[i].role).size()),
-              Cp866(kCases[i].role));
-    EXPECT_NE(lines[i].back(), '\0');
+    // The whole line: spaces, the role, a name of letters, spaces and dots, spaces to the end.
+    const std::string& line = lines[i];
+    const std::string role = Cp866(kCases[i].role);
+    EXPECT_EQ(line.substr(0, kCases[i].spaces), std::string(kCases[i].spaces, ' '));
+    ASSERT_EQ(line.substr(kCases[i].spaces, role.size()), role);
+    const std::size_t name_start = kCases[i].spaces + role.size();
+    const std::size_t name_end = line.find_last_not_of(' ') + 1;
+    ASSERT_GT(name_end, name_start + 1) << "no name";
+    const std::string name = line.substr(name_start, name_end - name_start);
+    for (const char c : name) {
+      const auto code = static_cast<unsigned char>(c);
+      EXPECT_TRUE(c == ' ' || c == '.' || c == '-' || (code >= 0x80 && code <= 0xAF) ||
+                  (code >= 0xE0 && code <= 0xF1) || (c >= 'A' && c <= 'Z') ||
+                  (c >= 'a' && c <= 'z'))
+          << "code " << int(code) << " in the name";
+    }
+    EXPECT_NE(name.front(), ' ');
   }
   // The "p" of "pедактоp" is the Latin letter.
   EXPECT_EQ(lines[0][19 + Cp866("Идея/Дизайн/Главный ").size()], 'p');

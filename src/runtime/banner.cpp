@@ -1,4 +1,4 @@
-#include "shell/banner.h"
+#include "runtime/banner.h"
 
 #include <array>
 

@@ -1,0 +1,217 @@
+// The article views' speed: one whole page Draw of the full-screen article view and of the
+// information panel, on the bundled sample issue (its editorial, with pictures and links) and on
+// a synthetic page full of text and pictures, each against a memcpy of one screen's 614,400
+// bytes (goal: within 5 times); and, in a real window under Xvfb, the time from a PgDn or PgUp
+// key press to the changed page presented (goal: below one display refresh, 16 ms).
+//
+// After the runs the program prints plain lines:
+//   articles page Draw (sample, full screen)/memcpy: N.NNx   (goal <= 5)
+//   articles key press to presented page (desktop): median N.N ms, worst N.N ms (goal < 16 ms)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "articles/article_fixture.h"
+#include "articles/article_view.h"
+#include "articles/info_view.h"
+#include "bench_main.h"
+#include "codec/implode.h"
+#include "desktop/sdl_machine.h"
+#include "framework/application.h"
+#include "runtime/xms.h"
+#include "support/desktop_input.h"
+#include "support/reader_fixture.h"
+#include "support/temp_dir.h"
+#include "support/virtual_display.h"
+
+namespace zemrak {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+// The article of the sample that shows the most: its editorial, with pictures and links.
+constexpr std::uint16_t kSampleArticle = 2;
+
+std::vector<std::uint8_t> SampleDataFile() {
+  return ReadFileBytes(fs::path(ZEMRAK_SAMPLE_ISSUE_DIR) / kDataFileName);
+}
+
+// Every row full of text, a picture in every band and a link on every fourth line.
+std::vector<std::uint8_t> SyntheticArticle() {
+  StoredArticle article;
+  article.Header.Title = "synthetic";
+  article.Header.LineCount = 60;
+  std::string text;
+  for (int i = 0; i < 60; ++i) {
+    text +=
+        "@X1E" + std::string(10, 'A' + i % 26) + "@X07" + std::string(70, 'a' + i % 26) + "\r\n";
+  }
+  article.Text.assign(text.begin(), text.end());
+  for (int k = 0; k < 8; ++k) {
+    const auto y = static_cast<std::int16_t>(k * 120);
+    article.Items.push_back(
+        PictureItem({static_cast<std::int16_t>(400), y, 576, static_cast<std::int16_t>(y + 112)}));
+    article.Pictures.push_back(PatternedPicture(176, 112));
+    article.Items.push_back(
+        LinkItem({0, static_cast<std::int16_t>(y + 64), 80, static_cast<std::int16_t>(y + 79)},
+                 "a link text", 1));
+    article.Pictures.push_back(std::nullopt);
+  }
+  return article.Serialize();
+}
+
+// A started application on the headless machine with one data file.
+class HeadlessReader {
+ public:
+  explicit HeadlessReader(const std::vector<std::uint8_t>& data_file) {
+    fixture_.Dir().Write(kDataFileName, data_file);
+    fixture_.Machine().SetMousePresent(false);
+    application_.Init();
+  }
+  ~HeadlessReader() { application_.Done(); }
+
+ private:
+  ReaderFixture fixture_;
+  Application application_;
+};
+
+void BM_Memcpy614400(benchmark::State& state) {
+  std::vector<std::uint8_t> from(614400, 7), to(614400);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy614400);
+
+void DrawFullScreen(benchmark::State& state, const std::vector<std::uint8_t>& data_file,
+                    std::uint16_t article) {
+  HeadlessReader reader(data_file);
+  ArticleView view;
+  view.Init(kDataFileName, article, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+            kFullScreenTopMargin);
+  for (auto _ : state) view.Draw();
+  view.Done();
+}
+
+void BM_PageDrawSampleFullScreen(benchmark::State& state) {
+  DrawFullScreen(state, SampleDataFile(), kSampleArticle);
+}
+BENCHMARK(BM_PageDrawSampleFullScreen);
+
+void BM_PageDrawSyntheticFullScreen(benchmark::State& state) {
+  IssueContents contents{{SyntheticArticle()}, {}, 1};
+  DrawFullScreen(state, ArticlesDataFile(contents).Build(), 1);
+}
+BENCHMARK(BM_PageDrawSyntheticFullScreen);
+
+void BM_PageDrawSamplePanel(benchmark::State& state) {
+  HeadlessReader reader(SampleDataFile());
+  InfoView view;
+  view.Init();
+  for (auto _ : state) view.Draw();
+  view.Done();
+}
+BENCHMARK(BM_PageDrawSamplePanel);
+
+// An article view that presses PgDn and PgUp in turn through the desktop's event queue, each
+// after the page has rested, and measures how long after the press the changed page was
+// presented in the window.
+class TimedArticle : public ArticleView {
+ public:
+  explicit TimedArticle(SdlMachine& machine) : machine_(machine) {}
+  void HandleEvent(Event& event) override {
+    const std::uint64_t now = machine_.NowUs();
+    if (waiting_ && machine_.PresentedGeneration() >= drawn_generation_) {
+      latencies_ms.push_back((machine_.LastPresentUs() - pressed_us_) / 1000.0);
+      waiting_ = false;
+      rested_since_us_ = now;
+    }
+    if (!waiting_ && !pressed_ && now - rested_since_us_ >= 150000) {
+      if (latencies_ms.size() >= kPresses) {
+        SetCommand(event, CmClose);
+        return;
+      }
+      constexpr std::uint16_t kPageDown = 78, kPageUp = 75;  // USB usages
+      pressed_us_ = machine_.NowUs();
+      PushDesktopKeyDown(latencies_ms.size() % 2 == 0 ? kPageDown : kPageUp);
+      pressed_ = true;
+    }
+    const std::int16_t top = TopLine;
+    ArticleView::HandleEvent(event);
+    if (pressed_ && TopLine != top) {
+      drawn_generation_ = machine_.ScreenGeneration();
+      pressed_ = false;
+      waiting_ = true;
+    }
+  }
+
+  static constexpr std::size_t kPresses = 40;
+  std::vector<double> latencies_ms;
+
+ private:
+  SdlMachine& machine_;
+  bool pressed_ = false, waiting_ = false;
+  std::uint64_t pressed_us_ = 0, rested_since_us_ = 0, drawn_generation_ = 0;
+};
+
+void MeasureKeyToPresent() {
+  const auto xvfb = FindXvfb();
+  VirtualDisplay display;
+  if (!xvfb || !display.Start(*xvfb)) {
+    std::printf("articles key press to presented page (desktop): skipped, no Xvfb\n");
+    return;
+  }
+  TempDir dir;
+  dir.Write(kDataFileName, SampleDataFile());
+  XmsDriver xms;
+  InstallMachine(CreateDesktopMachine());
+  auto* machine = dynamic_cast<SdlMachine*>(&TheMachine());
+  std::vector<double> latencies;
+  {
+    Application application;
+    application.Init();
+    TimedArticle view(*machine);
+    // The sample's longest article, so that every PgDn and PgUp changes the page.
+    view.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+              kFullScreenTopMargin);
+    view.Execute();
+    latencies = view.latencies_ms;
+    application.Done();
+  }
+  InstallMachine(nullptr);
+  if (latencies.empty()) {
+    std::printf("articles key press to presented page (desktop): no presses measured\n");
+    return;
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::printf(
+      "articles key press to presented page (desktop, Xvfb): median %.1f ms, worst %.1f ms over "
+      "%zu presses (goal < 16 ms)\n",
+      latencies[latencies.size() / 2], latencies.back(), latencies.size());
+}
+
+const bool kRegistered = bench::AddSummary([] {
+  const double memcpy_s = bench::RealTimeSeconds("BM_Memcpy614400");
+  for (const auto& [name, label] :
+       {std::pair{"BM_PageDrawSampleFullScreen", "sample, full screen"},
+        std::pair{"BM_PageDrawSyntheticFullScreen", "synthetic, full screen"},
+        std::pair{"BM_PageDrawSamplePanel", "sample, information panel"}}) {
+    const double draw_s = bench::RealTimeSeconds(name);
+    if (memcpy_s > 0 && draw_s > 0) {
+      std::printf("articles page Draw (%s)/memcpy of 614,400 bytes: %.2fx  (goal <= 5)\n", label,
+                  draw_s / memcpy_s);
+    }
+  }
+  MeasureKeyToPresent();
+});
+
+}  // namespace
+}  // namespace zemrak

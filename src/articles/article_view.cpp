@@ -1,0 +1,234 @@
+#include "articles/article_view.h"
+
+#include <memory>
+
+#include "articles/arena_bytes.h"
+#include "articles/article_export.h"
+#include "articles/article_page.h"
+#include "display/keyboard.h"
+#include "framework/application.h"
+#include "runtime/program_exit.h"
+#include "storage/arena.h"
+#include "storage/data_file.h"
+#include "storage/picture_buffer.h"
+
+namespace zemrak {
+namespace {
+
+constexpr Rect kFullScreen{0, 0, 640, 480};
+// The pointer scrolls while it rests below this y or above the other.
+constexpr std::int16_t kScrollDownBelowY = 450;
+constexpr std::int16_t kScrollUpAboveY = 20;
+
+std::uint16_t CommandOfKey(std::uint16_t key) {
+  switch (key) {
+    case kKeyDown:
+      return CmNext;
+    case kKeyUp:
+      return CmPrevious;
+    case kKeyPgDn:
+      return CmPageDown;
+    case kKeyPgUp:
+      return CmPageUp;
+    case kKeyEsc:
+      return CmCancel;
+    case kKeyF2:
+      return CmExport;
+    case kKeyEnter:
+      return CmOpen;
+    case kKeyTab:
+      return CmNextLink;
+    default:
+      return 0;
+  }
+}
+
+std::int16_t Int16(int value) { return static_cast<std::int16_t>(value); }
+
+}  // namespace
+
+void ArticleView::Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
+                       std::int32_t background, std::int16_t top_margin) {
+  Bounds = bounds;
+  TopMargin = top_margin;
+  SavedPos = SaveScreenRegion(bounds);
+  open_ = true;
+  XmsStream& arena = Arena();
+  ArticlePos = arena.GetSize();
+  arena.Seek(ArticlePos);
+  arena.LoadCompressed(std::string(file_name), ArticleOffset(article));
+  // What the decompression delivered; whatever the article claims beyond it reads as 0.
+  ArticleBytes = std::max<std::int32_t>(arena.GetSize() - ArticlePos, 0);
+  const auto loaded = [&](std::int64_t offset, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count, 0);
+    const std::int64_t available = std::clamp<std::int64_t>(ArticleBytes - offset, 0, count);
+    const std::vector<std::uint8_t> read =
+        ReadArenaBytes(std::int64_t{ArticlePos} + offset, static_cast<std::size_t>(available));
+    std::copy(read.begin(), read.end(), bytes.begin());
+    return bytes;
+  };
+
+  const std::vector<std::uint8_t> header = loaded(0, ArticleHeader::kBytes);
+  Header = ArticleHeader::Parse(std::span(header).first<ArticleHeader::kBytes>());
+  if (Header.ItemCount > kMaxArticleItems) FailDamagedDataFile();
+  std::int64_t offset = ArticleHeader::kBytes;
+  const std::vector<std::uint8_t> items = loaded(offset, ArticleItem::kBytes * Header.ItemCount);
+  Items.clear();
+  for (std::size_t i = 0; i < Header.ItemCount; ++i) {
+    Items.push_back(ArticleItem::Parse(
+        std::span(items).subspan(ArticleItem::kBytes * i).first<ArticleItem::kBytes>()));
+  }
+  offset += static_cast<std::int64_t>(items.size());
+  // A text that runs past the decompressed data is cut where the data ends.
+  const auto text_bytes = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(ArticleBytes - offset, 0, Header.TextLength));
+  const std::vector<std::uint8_t> text = loaded(offset, text_bytes);
+  Text.assign(text.begin(), text.end());
+
+  LineCount = static_cast<std::int16_t>(Header.LineCount);
+  LineTable = BuildLineTable(Text);
+  // The line table has room for LineCount + 2 line starts.
+  if (LineTable.size() > std::size_t{Header.LineCount} + 2) FailDamagedDataFile();
+
+  Selected = 0;
+  for (std::uint16_t i = 1; i <= ItemCount(); ++i) {
+    if (Item(i).Kind != ItemPicture) {
+      Selected = i;
+      break;
+    }
+  }
+  TopLine = 0;
+  Rows = Int16((bounds.by - bounds.ay) / 16 - 5);
+  Background = background;
+  DrawPicture(background);
+  if (top_margin == kFullScreenTopMargin) {
+    DrawPictureTransparent(TheSharedPictures().ArticleBackdropPos, Point{0, 0});
+  }
+}
+
+void ArticleView::Done() {
+  if (!open_) return;
+  open_ = false;
+  LineTable.clear();
+  Text.clear();
+  Items.clear();
+  DrawPicture(SavedPos);
+  CutArenaBack(SavedPos);
+}
+
+void ArticleView::Draw() { DrawArticlePage(*this); }
+
+void ArticleView::FollowLink(const ArticleItem& item) {
+  std::unique_ptr<ArticleView> nested = NewLinkedView();
+  nested->Init(kDataFileName, item.Target, kFullScreen, TheSharedPictures().DimBackgroundPos,
+               kFullScreenTopMargin);
+  nested->Execute();
+  nested.reset();
+}
+
+std::unique_ptr<ArticleView> ArticleView::NewLinkedView() const {
+  return std::make_unique<ArticleView>();
+}
+
+void ArticleView::NextLink() {
+  std::uint16_t next = 0;
+  for (std::uint16_t i = Selected + 1; i <= ItemCount() && next == 0; ++i) {
+    if (Item(i).Kind != ItemPicture) next = i;
+  }
+  for (std::uint16_t i = 1; i <= ItemCount() && next == 0; ++i) {
+    if (Item(i).Kind != ItemPicture) next = i;
+  }
+  Selected = next;
+  if (next == 0) return;
+  TopLine = Int16(Item(next).Area.ay / 16 - Rows / 4);
+  // Not 0: the line above a link near the top stays out of sight.
+  if (TopLine < 0) TopLine = 1;
+  Draw();
+}
+
+void ArticleView::HandleEvent(Event& event) {
+  if (HasKind(event, EvKey)) {
+    if (const std::uint16_t command = CommandOfKey(event.KeyCode); command != 0) {
+      SetCommand(event, command);
+    }
+  }
+
+  if (HasKind(event, EvMouse)) {
+    if (event.Released == kRightButton) {
+      AddCommand(event, CmCancel);
+    } else {
+      for (std::uint16_t j = 1; j <= ItemCount(); ++j) {
+        const ArticleItem& item = Item(j);
+        if ((item.Kind != ItemLink && item.Kind != ItemPictureLink) ||
+            !ItemHit(item, event.Where.x, event.Where.y, TopLine, TopMargin)) {
+          continue;
+        }
+        if (Selected != j) {
+          Selected = j;
+          ClearEvent(event);  // a release over a link not yet selected only selects it
+          Draw();
+        }
+        if (event.Released == kLeftButton) {
+          FollowLink(Item(j));
+          Draw();
+        }
+      }
+    }
+    if (event.Where.y > kScrollDownBelowY) AddCommand(event, CmNext);
+    if (event.Where.y < kScrollUpAboveY) AddCommand(event, CmPrevious);
+  }
+
+  if (!HasKind(event, EvCommand)) return;
+  switch (event.Command) {
+    case CmNext:
+      if (TopLine + Rows <= LineCount) {
+        ++TopLine;
+        Draw();
+      }
+      ClearEvent(event);
+      break;
+    case CmPrevious:
+      if (TopLine > 0) {
+        --TopLine;
+        Draw();
+      }
+      ClearEvent(event);
+      break;
+    case CmPageDown:
+      if (TopLine + Rows < LineCount) {
+        TopLine = Int16(TopLine + Rows - 2);
+        if (LineCount - TopLine < 7) TopLine = Int16(LineCount - 7);
+        Draw();
+        ClearEvent(event);
+      }
+      break;
+    case CmPageUp:
+      if (TopLine > 0) {
+        TopLine = TopLine < Rows ? 0 : Int16(TopLine - Rows + 2);
+        Draw();
+        ClearEvent(event);
+      }
+      break;
+    case CmCancel:
+      AddCommand(event, CmClose);
+      break;
+    case CmExport:
+      ExportArticle(Header, Items, Text, LineTable, LineCount);
+      ClearEvent(event);
+      break;
+    case CmOpen:
+      if (Selected > 0) {
+        ClearEvent(event);
+        FollowLink(Item(Selected));
+        Draw();
+      }
+      break;
+    case CmNextLink:
+      NextLink();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zemrak

@@ -1,0 +1,75 @@
+// ArticleView: the reader of one article, full screen. The title in a bar at the top, the text in
+// rows of 16 pixels over the darkened background, the article's pictures and links, and the
+// scroll indicator. Keys and the pointer scroll it, move between its links and follow them into
+// nested article views; F2 writes it to a text file; Esc or a right click closes it.
+//
+// A modal view: its creator runs Init, then Execute (which draws, loops and finalises), then
+// releases the object and repaints what it covered.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/text.h"
+#include "format/article_format.h"
+#include "format/rect.h"
+#include "framework/view.h"
+
+namespace zemrak {
+
+// The top margins of the two article views: the full-screen view (which also shows the article
+// backdrop, the title bar and the scroll indicator) and the information panel.
+inline constexpr std::int16_t kFullScreenTopMargin = 90;
+inline constexpr std::int16_t kPanelTopMargin = 30;
+
+class ArticleView : public View {
+ public:
+  // file_name is the data file's, "zemrak6.dat"; article an ArticleTable number; background an
+  // Arena position; top_margin 90 (full screen) or 30 (information panel).
+  //
+  // Saves the screen under `bounds`, decompresses the article into the Arena above it, reads its
+  // header, items and text, and shows the background picture (with the backdrop at margin 90).
+  // An article that cannot be found or decompressed shows as an empty page. More items than the
+  // view holds, or more lines than the header announces, end the program as a damaged data file.
+  void Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
+            std::int32_t background, std::int16_t top_margin);
+  // Puts the saved screen back and gives the Arena back from SavedPos on.
+  void Done() override;
+  // The whole page of the current state, band by band.
+  void Draw() override;
+  void HandleEvent(Event& event) override;
+
+  // Item `number`, counted from 1 as the view numbers them.
+  const ArticleItem& Item(std::uint16_t number) const { return Items[number - 1]; }
+  std::uint16_t ItemCount() const { return static_cast<std::uint16_t>(Items.size()); }
+
+  ArticleHeader Header;
+  std::vector<ArticleItem> Items;  // items 1 to ItemCount
+  std::int32_t ArticlePos = 0;     // where the decompressed article begins in the Arena
+  std::int32_t ArticleBytes = 0;   // how many bytes of it the decompression delivered
+  std::string Text;
+  zemrak::LineTable LineTable;
+  std::int16_t LineCount = 0;
+  std::int16_t TopLine = 0;
+  std::int16_t Rows = 0;
+  std::uint16_t Selected = 0;
+  std::int32_t SavedPos = 0;
+  std::int16_t TopMargin = 0;
+
+ protected:
+  // Opens the item's target in a nested full-screen article view and runs it.
+  void FollowLink(const ArticleItem& item);
+  // The object a followed link opens in (an ArticleView; tests watch it through their own).
+  virtual std::unique_ptr<ArticleView> NewLinkedView() const;
+  bool IsOpen() const { return open_; }
+
+ private:
+  void NextLink();
+
+  bool open_ = false;
+};
+
+}  // namespace zemrak
