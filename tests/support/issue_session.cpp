@@ -58,6 +58,11 @@ IssueSession::IssueSession(const DataFileWriter& data_file) {
   Key(50, 0x3920);  // past the title screen
 }
 
+IssueSession::IssueSession(std::span<const std::uint8_t> data_file) {
+  fixture_.Dir().Write(kDataFileName, data_file);
+  Key(50, 0x3920);
+}
+
 SessionResult IssueSession::Run() {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct SessionResult {
 class IssueSession {
  public:
   explicit IssueSession(const DataFileWriter& data_file = SectionsDataFile({}));
+  explicit IssueSession(std::span<const std::uint8_t> data_file);
 
   HeadlessMachine& Machine() { return fixture_.Machine(); }
   ReaderFixture& Fixture() { return fixture_; }
