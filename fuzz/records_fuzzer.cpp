@@ -1,8 +1,10 @@
 // Fuzz target of the records read from decompressed resources and section blocks: the same bytes
-// parsed as an article, a list, a section block and a picture record, their sources written as
-// the extract writes them, and drawn as text with colour codes and split by the line table.
+// parsed as an article, a list, a section block, a picture record and the start of a data file
+// (header and offset tables), their sources written as the extract writes them, and drawn as text
+// with colour codes and split by the line table.
 // A structure that runs past its bytes may end the program as a damaged data file (ProgramExit):
 // that is the designed outcome, so each parse is tried on its own.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "display/pixel.h"
 #include "display/text.h"
 #include "format/article_format.h"
+#include "format/data_file_header.h"
 #include "format/indexed_picture.h"
 #include "format/indexed_picture_record.h"
 #include "format/list_resource.h"
@@ -90,6 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sink = sink + SumOfPixels(record->View());
   }
   if (const auto picture = IndexedPicture::Parse(bytes)) sink = sink + SumOfPixels(*picture);
+
+  // The bytes as the start of a data file: header and tables write back to the same bytes.
+  if (size >= DataFileHeader::kBytes) {
+    const auto header = DataFileHeader::Parse(bytes.first<DataFileHeader::kBytes>());
+    const auto header_bytes = header.Serialize();
+    if (!std::equal(header_bytes.begin(), header_bytes.end(), bytes.begin())) std::abort();
+    if (const auto tables = OffsetTables::Parse(header, bytes)) {
+      const auto again = tables->Serialize(header);
+      if (again.size() > size || !std::equal(again.begin(), again.end(), bytes.begin())) {
+        std::abort();
+      }
+    }
+  }
 
   // The bytes as text: drawn at a position the first bytes choose, on a small image.
   if (size >= 4) {

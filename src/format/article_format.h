@@ -11,14 +11,22 @@
 #include <vector>
 
 #include "format/indexed_picture_record.h"
+#include "format/record_field.h"
 #include "format/rect.h"
 
 namespace zemrak {
 
 struct ArticleHeader {
+  struct Layout {
+    static constexpr StringField Title{0, 80};  // length byte and up to 79 characters
+    static constexpr Field<std::uint16_t> TextLength{80};
+    static constexpr BytesField Reserved{82, 4};
+    static constexpr Field<std::uint16_t> ItemCount{86};
+    static constexpr Field<std::uint16_t> LineCount{88};
+  };
   static constexpr std::size_t kBytes = 90;
-  static constexpr std::size_t kTitleField = 80;  // length byte and up to 79 characters
-  static constexpr std::size_t kTitleMax = 79;
+  static constexpr std::size_t kTitleField = Layout::Title.Bytes;
+  static constexpr std::size_t kTitleMax = kTitleField - 1;
 
   std::string Title;  // CP866
   std::uint16_t TextLength = 0;
@@ -30,12 +38,23 @@ struct ArticleHeader {
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
 
+static_assert(FieldsFill(ArticleHeader::kBytes, ArticleHeader::Layout::Title,
+                         ArticleHeader::Layout::TextLength, ArticleHeader::Layout::Reserved,
+                         ArticleHeader::Layout::ItemCount, ArticleHeader::Layout::LineCount));
+
 enum ArticleItemKind : std::uint8_t { ItemPicture = 0, ItemLink = 1, ItemPictureLink = 2 };
 
 struct ArticleItem {
+  struct Layout {
+    static constexpr Field<std::uint8_t> Kind{0};
+    static constexpr Field<Rect> Area{1};
+    static constexpr StringField LinkText{9, 203};  // length byte and up to 202 characters
+    static constexpr Field<std::uint16_t> Target{212};
+    static constexpr Field<std::int32_t> PictureOffset{214};
+  };
   static constexpr std::size_t kBytes = 218;
-  static constexpr std::size_t kLinkTextField = 203;  // length byte and up to 202 characters
-  static constexpr std::size_t kLinkTextMax = 202;
+  static constexpr std::size_t kLinkTextField = Layout::LinkText.Bytes;
+  static constexpr std::size_t kLinkTextMax = kLinkTextField - 1;
 
   std::uint8_t Kind = ItemPicture;
   Rect Area;             // page coordinates
@@ -50,13 +69,24 @@ struct ArticleItem {
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
 
-// Limits the reader relies on.
+static_assert(FieldsFill(ArticleItem::kBytes, ArticleItem::Layout::Kind, ArticleItem::Layout::Area,
+                         ArticleItem::Layout::LinkText, ArticleItem::Layout::Target,
+                         ArticleItem::Layout::PictureOffset));
+
+// Limits the reader relies on: its item array, the buffer an item's picture is read into, the
+// longest line it draws, and the columns of the full-screen page and of the information panel.
 inline constexpr std::size_t kMaxArticleItems = 100;
 inline constexpr std::size_t kMaxArticlePicturePixels = 19712;
 inline constexpr std::size_t kMaxStoredLineBytes = 255;
+inline constexpr int kArticleColumns = 80;
+inline constexpr int kInfoArticleColumns = 30;
 
-// A whole decompressed article.
+// A whole decompressed article: the header, the items one after another, the text.
 struct StoredArticle {
+  static constexpr std::size_t ItemOffset(std::size_t i) {  // item i counted from 0
+    return ArticleHeader::kBytes + ArticleItem::kBytes * i;
+  }
+
   ArticleHeader Header;
   std::vector<ArticleItem> Items;
   std::vector<std::uint8_t> Text;

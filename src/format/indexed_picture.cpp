@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format/byte_reader.h"
+
 namespace zemrak {
 
 IndexedPicture::IndexedPicture(std::uint16_t width, std::uint16_t height,
@@ -16,13 +18,14 @@ IndexedPicture::IndexedPicture(std::uint16_t width, std::uint16_t height,
 }
 
 std::optional<IndexedPicture> IndexedPicture::Parse(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 4) return std::nullopt;
-  const std::uint16_t width = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-  const std::uint16_t height = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+  const ByteReader in(bytes);
+  if (!in.Has(0, kHeaderBytes)) return std::nullopt;
+  const std::uint16_t width = in.Get(Layout::Width);
+  const std::uint16_t height = in.Get(Layout::Height);
+  if (!in.Has(0, StoredBytes(width, height))) return std::nullopt;
   const std::size_t pixel_count = std::size_t{width} * height;
-  if (bytes.size() < 4 + pixel_count + kPaletteBytes) return std::nullopt;
-  return IndexedPicture(width, height, bytes.subspan(4, pixel_count),
-                        bytes.subspan(4 + pixel_count).first<kPaletteBytes>());
+  return IndexedPicture(width, height, in.Bytes(kHeaderBytes, pixel_count),
+                        in.Bytes(kHeaderBytes + pixel_count, kPaletteBytes).first<kPaletteBytes>());
 }
 
 }  // namespace zemrak

@@ -15,7 +15,7 @@
 namespace zemrak {
 
 struct IndexedPictureRecord {
-  static constexpr std::size_t kHeaderBytes = 4;
+  static constexpr std::size_t kHeaderBytes = IndexedPicture::kHeaderBytes;
 
   std::uint16_t Width = 0;
   std::uint16_t Height = 0;
@@ -25,6 +25,8 @@ struct IndexedPictureRecord {
   std::size_t Bytes() const { return kHeaderBytes + Indices.size() + kPaletteBytes; }
   // Nothing when the bytes are fewer than the header claims; bytes after the palette are ignored.
   static std::optional<IndexedPictureRecord> Parse(std::span<const std::uint8_t> bytes);
+  // A copy of the picture a view shows (its whole rows).
+  static IndexedPictureRecord From(const IndexedPicture& picture);
   void AppendTo(std::vector<std::uint8_t>& out) const;
   std::vector<std::uint8_t> Serialize() const;
   IndexedPicture View() const;

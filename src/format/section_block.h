@@ -8,15 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "format/record_field.h"
+
 namespace zemrak {
+
+// The section view keeps at most this many entries of a block.
+inline constexpr std::size_t kMaxSectionEntries = 400;
 
 // What a section item opens.
 enum class SectionItemKind : std::uint8_t { Article = 1, Section = 2, List = 3 };
 
 struct SectionItem {
+  struct Layout {
+    static constexpr Field<std::uint8_t> Kind{0};
+    static constexpr StringField Title{1, 81};  // length byte and up to 80 characters
+    static constexpr Field<std::uint16_t> Target{82};
+  };
   static constexpr std::size_t kBytes = 84;
-  static constexpr std::size_t kTitleField = 81;  // length byte and up to 80 characters
-  static constexpr std::size_t kTitleMax = 80;
+  static constexpr std::size_t kTitleField = Layout::Title.Bytes;
+  static constexpr std::size_t kTitleMax = kTitleField - 1;
 
   std::uint8_t Kind = 0;  // a SectionItemKind, or another value the section view treats itself
   std::string Title;      // CP866
@@ -26,17 +36,30 @@ struct SectionItem {
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
 
+static_assert(FieldsFill(SectionItem::kBytes, SectionItem::Layout::Kind, SectionItem::Layout::Title,
+                         SectionItem::Layout::Target));
+
 struct SectionBlock {
-  static constexpr std::size_t kHeaderTextBytes = 80;
-  static constexpr std::size_t kItemsOffset = 82;
+  struct Layout {
+    static constexpr BytesField HeaderText{0, 80};
+    static constexpr Field<std::uint16_t> ItemCount{80};
+  };
+  static constexpr std::size_t kHeaderTextBytes = Layout::HeaderText.Bytes;
+  static constexpr std::size_t kItemsOffset = 82;  // item i (from 0) at ItemOffset(i)
+  static constexpr std::size_t ItemOffset(std::size_t i) {
+    return kItemsOffset + SectionItem::kBytes * i;
+  }
 
   std::vector<std::uint8_t> HeaderText = std::vector<std::uint8_t>(kHeaderTextBytes, 0);
   std::vector<SectionItem> Items;
 
-  std::size_t Bytes() const { return kItemsOffset + SectionItem::kBytes * Items.size(); }
+  std::size_t Bytes() const { return ItemOffset(Items.size()); }
   // Parses a whole block; a block that runs past `bytes` is a damaged data file.
   static SectionBlock Parse(std::span<const std::uint8_t> bytes);
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
+
+static_assert(FieldsFill(SectionBlock::kItemsOffset, SectionBlock::Layout::HeaderText,
+                         SectionBlock::Layout::ItemCount));
 
 }  // namespace zemrak

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <set>
 
-#include "issue_build/flic_animation.h"
 #include "format/article_format.h"
 #include "format/indexed_picture_record.h"
 #include "format/list_resource.h"
+#include "issue_build/flic_animation.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
 #include "runtime/program_exit.h"
 
 namespace zemrak {
 namespace {
+
+bool IsColourDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 const char* StatusText(ExplodeStatus status) {
   switch (status) {
@@ -29,8 +31,8 @@ const char* StatusText(ExplodeStatus status) {
 }
 
 // A damaged file can hold any number of problems (a table of 65,535 entries that all name one
-// block of 65,535 bad entries): the check reports this many and then stops, so that its time and
-// memory stay bounded.
+// block of 65,535 bad entries): the check lists this many of each level. At that much damage it
+// stops, so that its time and memory stay bounded; further warnings are only counted.
 constexpr std::size_t kMaxReportedProblems = 1000;
 struct CheckStopped {};
 
@@ -39,15 +41,31 @@ class Checker {
   explicit Checker(const IssueFile& issue) : issue_(issue), header_(issue.Header()) {}
 
   void Run();
-  std::vector<IssueProblem> Problems() { return std::move(problems_); }
+  std::vector<IssueProblem> Problems() {
+    if (unlisted_warnings_ > 0) {
+      problems_.push_back({0, ProblemLevel::Warning,
+                           std::to_string(unlisted_warnings_) + " more warnings are not listed"});
+      unlisted_warnings_ = 0;
+    }
+    return std::move(problems_);
+  }
 
  private:
   void Problem(std::int64_t offset, std::string message) {
-    problems_.push_back({offset, std::move(message)});
-    if (problems_.size() == kMaxReportedProblems) {
-      problems_.push_back({offset, "more problems follow; the check stops here"});
+    problems_.push_back({offset, ProblemLevel::Damage, std::move(message)});
+    if (++damage_ == kMaxReportedProblems) {
+      problems_.push_back(
+          {offset, ProblemLevel::Damage, "more problems follow; the check stops here"});
       throw CheckStopped{};
     }
+  }
+  void Warning(std::int64_t offset, std::string message) {
+    if (warnings_ == kMaxReportedProblems) {
+      ++unlisted_warnings_;
+      return;
+    }
+    ++warnings_;
+    problems_.push_back({offset, ProblemLevel::Warning, std::move(message)});
   }
   // True the first time a structure at this offset (of this kind) comes up: table entries that
   // share a structure have it checked once.
@@ -88,6 +106,8 @@ class Checker {
   }
 
   void CheckSection(std::int64_t offset, const std::string& what);
+  void CheckCover();
+  void CheckUnreferenced();
   void CheckPicture(std::int64_t offset, const std::string& what, bool full_screen, int screen_x,
                     int screen_y);
   void CheckList(std::uint16_t n);
@@ -98,7 +118,15 @@ class Checker {
   const IssueFile& issue_;
   const DataFileHeader& header_;
   std::vector<IssueProblem> problems_;
+  std::size_t damage_ = 0, warnings_ = 0, unlisted_warnings_ = 0;
   std::set<std::int64_t> sections_checked_, lists_checked_, articles_checked_[2];
+  // The resources something opens, by offset: a section entry, a link, a cover entry, the
+  // information view.
+  std::set<std::int64_t> opened_sections_, opened_lists_, opened_articles_;
+  void Opens(std::set<std::int64_t>& opened, std::uint16_t target, std::uint16_t count,
+             std::int32_t (IssueFile::*offset)(std::uint16_t) const) {
+    if (target >= 1 && target <= count) opened.insert((issue_.*offset)(target));
+  }
 };
 
 void Checker::CheckSection(std::int64_t offset, const std::string& what) {
@@ -124,15 +152,18 @@ void Checker::CheckSection(std::int64_t offset, const std::string& what) {
           break;
         case 1:
           Target(at + 82, entry, item.Target, header_.ArticleCount, "article");
+          Opens(opened_articles_, item.Target, header_.ArticleCount, &IssueFile::ArticleOffset);
           break;
         case 2:
           Target(at + 82, entry, item.Target, header_.SectionCount, "section");
+          Opens(opened_sections_, item.Target, header_.SectionCount, &IssueFile::SectionOffset);
           break;
         case 3:
           Target(at + 82, entry, item.Target, header_.ListCount, "list");
+          Opens(opened_lists_, item.Target, header_.ListCount, &IssueFile::ListOffset);
           break;
         default:
-          Problem(at, entry + " is of kind " + std::to_string(item.Kind) + ", which opens nothing");
+          Warning(at, entry + " is of kind " + std::to_string(item.Kind) + ", which opens nothing");
       }
     }
     if (longest > 78) {
@@ -140,6 +171,66 @@ void Checker::CheckSection(std::int64_t offset, const std::string& what) {
                           " characters; its panel would be wider than the screen");
     }
   });
+}
+
+// The cover reads the targets of the first four entries of its block and nothing else of it.
+void Checker::CheckCover() {
+  const std::int64_t offset = header_.CoverBlockOffset;
+  const std::int64_t size = static_cast<std::int64_t>(issue_.Bytes().size());
+  if (offset < 0 || offset + 82 + 4 * 84 > size) {
+    Problem(offset, "cover block: its four entries do not lie within the file");
+    return;
+  }
+  const auto bytes = issue_.From(offset);
+  const std::uint16_t count = static_cast<std::uint16_t>(bytes[80] | bytes[81] << 8);
+  if (count < 4) {
+    Problem(offset + 80,
+            "cover block has " + std::to_string(count) + " entries; the cover reads four");
+  } else if (count > 4) {
+    Warning(offset + 80, "cover block has " + std::to_string(count) +
+                             " entries; the cover shows the first four");
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t at = 82 + 84 * k;
+    const SectionItem item = SectionItem::Parse(bytes.subspan(at).first<SectionItem::kBytes>());
+    const std::string entry = "cover entry " + std::to_string(k + 1);
+    Target(offset + static_cast<std::int64_t>(at) + 82, entry, item.Target, header_.SectionCount,
+           "section");
+    Opens(opened_sections_, item.Target, header_.SectionCount, &IssueFile::SectionOffset);
+    if (k < count && item.Kind != static_cast<std::uint8_t>(SectionItemKind::Section)) {
+      Warning(offset + static_cast<std::int64_t>(at),
+              entry + " is of kind " + std::to_string(item.Kind) +
+                  "; the cover opens its target as a section");
+    }
+  }
+}
+
+// A resource that nothing opens: no section entry, link, cover entry or the information view.
+// Entries of a table that share one resource are one resource.
+void Checker::CheckUnreferenced() {
+  struct Table {
+    const char* kind;
+    std::uint16_t count;
+    std::int64_t start;
+    std::int32_t (IssueFile::*offset)(std::uint16_t) const;
+    const std::set<std::int64_t>* opened;
+  };
+  const Table tables[] = {
+      {"section", header_.SectionCount, DataFileHeader::kBytes, &IssueFile::SectionOffset,
+       &opened_sections_},
+      {"list", header_.ListCount, header_.ListTableStart(), &IssueFile::ListOffset, &opened_lists_},
+      {"article", header_.ArticleCount, header_.ArticleTableStart(), &IssueFile::ArticleOffset,
+       &opened_articles_},
+  };
+  for (const Table& t : tables) {
+    std::set<std::int64_t> reported;
+    for (unsigned n = 1; n <= t.count; ++n) {
+      const std::int64_t offset = (issue_.*t.offset)(static_cast<std::uint16_t>(n));
+      if (t.opened->contains(offset) || !reported.insert(offset).second) continue;
+      Warning(t.start + 4 * (static_cast<std::int64_t>(n) - 1),
+              std::string(t.kind) + " " + std::to_string(n) + " is opened by nothing");
+    }
+  }
 }
 
 void Checker::CheckPicture(std::int64_t offset, const std::string& what, bool full_screen,
@@ -189,6 +280,10 @@ void Checker::CheckList(std::uint16_t n) {
         Problem(offset, entry + ": unit too long");
       if (list.Entries[i].Value < 0) Problem(offset, entry + ": negative value");
     }
+    if (!list.Entries.empty() && std::all_of(list.Entries.begin(), list.Entries.end(),
+                                             [](const ChartEntry& e) { return e.Value == 0; })) {
+      Problem(offset, what + ": every value is 0; the chart divides by the largest");
+    }
   });
 }
 
@@ -213,11 +308,40 @@ void Checker::CheckArticle(std::uint16_t n) {
       Problem(offset, what + ": its text holds " + std::to_string(carriage_returns) +
                           " line ends for " + std::to_string(header.LineCount) + " lines");
     }
-    for (const std::string& line : article.Lines()) {
+    const std::vector<std::string> lines = article.Lines();
+    bool long_line = false, wide_line = false, bad_code = false;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      const std::string& line = lines[n];
+      const std::string where = what + " line " + std::to_string(n + 1);
       if (line.size() > kMaxStoredLineBytes) {
-        Problem(offset,
-                what + ": a line of " + std::to_string(line.size()) + " bytes; at most 255");
-        break;
+        if (!long_line) {
+          Problem(offset, where + " has " + std::to_string(line.size()) + " bytes; at most 255");
+        }
+        long_line = true;
+        continue;
+      }
+      std::size_t columns = 0;
+      for (std::size_t b = 0; b < line.size(); ++b) {
+        if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
+          if (b + 3 < line.size() && IsColourDigit(line[b + 2]) && IsColourDigit(line[b + 3])) {
+            b += 3;
+            continue;
+          }
+          if (!bad_code) {
+            bad_code = true;
+            Warning(offset, where +
+                                " holds @X without two colour digits (0-9, A-F); the reader "
+                                "draws it as text");
+          }
+        }
+        ++columns;
+      }
+      const std::size_t page_columns = info ? kInfoArticleColumns : kArticleColumns;
+      if (columns > page_columns && !wide_line) {
+        wide_line = true;
+        Warning(offset, where + " is " + std::to_string(columns) + " columns wide; the " +
+                            (info ? "information panel" : "page") + " shows " +
+                            std::to_string(page_columns));
       }
     }
     for (std::size_t i = 0; i < article.Items.size(); ++i) {
@@ -225,10 +349,14 @@ void Checker::CheckArticle(std::uint16_t n) {
       const std::string entry = what + " item " + std::to_string(i + 1);
       const std::size_t at = ArticleHeader::kBytes + ArticleItem::kBytes * i;
       if (item.Kind > ItemPictureLink) {
-        Problem(offset, entry + " is of kind " + std::to_string(item.Kind));
+        Warning(offset, entry + " is of kind " + std::to_string(item.Kind) +
+                            ", which shows and opens nothing");
         continue;
       }
-      if (item.IsLink()) Target(offset, entry, item.Target, header_.ArticleCount, "article");
+      if (item.IsLink()) {
+        Target(offset, entry, item.Target, header_.ArticleCount, "article");
+        Opens(opened_articles_, item.Target, header_.ArticleCount, &IssueFile::ArticleOffset);
+      }
       if (item.Kind == ItemLink && resource.Bytes[at + 9] > ArticleItem::kLinkTextMax) {
         Problem(offset, entry + ": link text too long");
       }
@@ -243,6 +371,9 @@ void Checker::CheckArticle(std::uint16_t n) {
       }
       if (item.Area.ax < 0 || item.Area.bx > view_width || item.Area.ay < 0) {
         Problem(offset, entry + ": picture reaches beyond the page's edges");
+      } else if (item.Area.ay % 16 != 0) {
+        Warning(offset, entry + ": picture starts " + std::to_string(item.Area.ay % 16) +
+                            " rows into a line; the reader draws it from the next line's top on");
       }
       const auto& picture = article.Pictures[i];
       if (!picture) {
@@ -263,7 +394,7 @@ void Checker::CheckAnimation(std::int64_t offset, const std::string& what, std::
       DecodeFlicAnimation(issue_.Bytes(), offset, end_offset, kAnimationMaxFrames);
   for (const auto& [at, message] : result.Problems) Problem(at, what + ": " + message);
   if (!result.Problems.empty()) return;
-  if (result.Header.Width < kAnimationMinWidth || result.Header.Height < kAnimationMinHeight) {
+  if (result.Header.Width < kAnimationFrameWidth || result.Header.Height < kAnimationFrameHeight) {
     Problem(offset + 8, what + " frames are " + std::to_string(result.Header.Width) + " x " +
                             std::to_string(result.Header.Height) + "; the item shows 200 x 160");
   }
@@ -279,21 +410,10 @@ void Checker::Run() {
   for (unsigned n = 1; n <= header_.SectionCount; ++n) {
     CheckSection(issue_.SectionOffset(n), "section " + std::to_string(n));
   }
-  CheckSection(header_.CoverBlockOffset, "cover block");
-  Guarded(header_.CoverBlockOffset, "cover block", [&] {
-    const SectionBlock cover = issue_.SectionAt(header_.CoverBlockOffset);
-    if (cover.Items.size() < 4) {
-      Problem(header_.CoverBlockOffset + 80, "cover block has " +
-                                                 std::to_string(cover.Items.size()) +
-                                                 " entries; the cover opens four");
-    }
-    for (std::size_t k = 0; k < std::min<std::size_t>(4, cover.Items.size()); ++k) {
-      Target(header_.CoverBlockOffset + 164 + 84 * static_cast<std::int64_t>(k),
-             "cover entry " + std::to_string(k + 1), cover.Items[k].Target, header_.SectionCount,
-             "section");
-    }
-  });
+  CheckCover();
   Target(17, "the information view", header_.InfoArticleNumber(), header_.ArticleCount, "article");
+  Opens(opened_articles_, header_.InfoArticleNumber(), header_.ArticleCount,
+        &IssueFile::ArticleOffset);
   CheckPicture(header_.TitlePicture, "title picture", true, 0, 0);
   CheckPicture(header_.BackgroundPicture, "cover picture", true, 0, 0);
   CheckPicture(header_.ListBackground, "list background", true, 0, 0);
@@ -310,16 +430,23 @@ void Checker::Run() {
                  kExitAnimationMinFrames);
   CheckAnimation(header_.InfoAnimation, "information animation", kInfoAnimationEndOffset,
                  kInfoAnimationMinFrames);
+  CheckUnreferenced();
 }
 
 }  // namespace
 
+std::size_t CountProblems(const std::vector<IssueProblem>& problems, ProblemLevel level) {
+  return static_cast<std::size_t>(std::count_if(
+      problems.begin(), problems.end(), [&](const IssueProblem& p) { return p.Level == level; }));
+}
+
 std::vector<IssueProblem> CheckIssueFile(std::span<const std::uint8_t> file) {
   const auto issue = IssueFile::Open(file);
   if (!issue) {
-    return {{0, file.size() < DataFileHeader::kBytes
-                    ? "the file is shorter than the 65-byte header"
-                    : "the offset tables run past the end of the file"}};
+    return {{0, ProblemLevel::Damage,
+             file.size() < DataFileHeader::kBytes
+                 ? "the file is shorter than the 65-byte header"
+                 : "the offset tables run past the end of the file"}};
   }
   Checker checker(*issue);
   try {

@@ -225,7 +225,7 @@ std::vector<IndexedPictureRecord> Compiler::Animation(const toml::table& table,
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const auto& frame = frames[i];
     const std::string which = path + " frame " + std::to_string(i + 1);
-    if (frame.Width < kAnimationMinWidth || frame.Height < kAnimationMinHeight) {
+    if (frame.Width < kAnimationFrameWidth || frame.Height < kAnimationFrameHeight) {
       throw SourceError(
           manifest_, line,
           which + " is " + Size(frame) + " pixels; frames must be at least 200 x 160");

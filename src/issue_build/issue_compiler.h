@@ -6,24 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zemrak {
 
 inline constexpr char kManifestName[] = "issue.toml";
-inline constexpr char kMusicFileName[] = "zemrak6.s3m";
-
-// The end offsets the two animated items pass to their decoder.
-inline constexpr std::int32_t kExitAnimationEndOffset = 145000;
-inline constexpr std::int32_t kInfoAnimationEndOffset = 30000;
-inline constexpr std::size_t kExitAnimationMinFrames = 16;
-inline constexpr std::size_t kInfoAnimationMinFrames = 10;
-inline constexpr std::size_t kAnimationMaxFrames = 100;
-inline constexpr std::uint16_t kAnimationMinWidth = 200;
-inline constexpr std::uint16_t kAnimationMinHeight = 160;
-inline constexpr std::size_t kMaxSectionEntries = 400;
-inline constexpr int kArticleColumns = 80;
-inline constexpr int kInfoArticleColumns = 30;
 
 struct CompiledIssue {
   std::vector<std::uint8_t> DataFile;

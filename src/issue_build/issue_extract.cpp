@@ -5,6 +5,7 @@
 
 #include "issue_build/flic_animation.h"
 #include "format/article_format.h"
+#include "format/file_names.h"
 #include "format/list_resource.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "format/byte_reader.h"
 #include "runtime/program_exit.h"
 
 namespace zemrak {
@@ -13,16 +12,9 @@ std::optional<IssueFile> IssueFile::Open(std::span<const std::uint8_t> file) {
   IssueFile issue;
   issue.file_ = file;
   issue.header_ = DataFileHeader::Parse(file.first<DataFileHeader::kBytes>());
-  const ByteReader in(file);
-  const std::size_t entries = std::size_t{issue.header_.SectionCount} + issue.header_.ListCount +
-                              issue.header_.ArticleCount;
-  if (!in.Has(DataFileHeader::kBytes, 4 * entries)) return std::nullopt;
-  std::size_t at = DataFileHeader::kBytes;
-  for (auto [table, count] : {std::pair{&issue.sections_, issue.header_.SectionCount},
-                              std::pair{&issue.lists_, issue.header_.ListCount},
-                              std::pair{&issue.articles_, issue.header_.ArticleCount}}) {
-    for (std::size_t i = 0; i < count; ++i, at += 4) table->push_back(in.I32(at));
-  }
+  auto tables = OffsetTables::Parse(issue.header_, file);
+  if (!tables) return std::nullopt;
+  issue.tables_ = std::move(*tables);
   return issue;
 }
 

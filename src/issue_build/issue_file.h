@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "codec/explode.h"
+#include "format/data_file_header.h"
 #include "format/section_block.h"
-#include "storage/data_file.h"
 
 namespace zemrak {
 
@@ -32,9 +32,9 @@ class IssueFile {
   const DataFileHeader& Header() const { return header_; }
   std::span<const std::uint8_t> Bytes() const { return file_; }
   // Entry n (from 1) of each table.
-  std::int32_t SectionOffset(std::uint16_t n) const { return sections_.at(n - 1); }
-  std::int32_t ListOffset(std::uint16_t n) const { return lists_.at(n - 1); }
-  std::int32_t ArticleOffset(std::uint16_t n) const { return articles_.at(n - 1); }
+  std::int32_t SectionOffset(std::uint16_t n) const { return tables_.Sections.at(n - 1); }
+  std::int32_t ListOffset(std::uint16_t n) const { return tables_.Lists.at(n - 1); }
+  std::int32_t ArticleOffset(std::uint16_t n) const { return tables_.Articles.at(n - 1); }
 
   // The bytes from offset to the end of the file; empty when the offset lies outside it.
   std::span<const std::uint8_t> From(std::int64_t offset) const;
@@ -46,7 +46,7 @@ class IssueFile {
  private:
   std::span<const std::uint8_t> file_;
   DataFileHeader header_;
-  std::vector<std::int32_t> sections_, lists_, articles_;
+  OffsetTables tables_;
 };
 
 // The names the tools give the numbered parts of an issue: "article-007" and the like, padded so

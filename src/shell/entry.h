@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace zemrak {
+#include "format/file_names.h"
 
-inline constexpr char kMusicFileName[] = "zemrak6.s3m";
+namespace zemrak {
 
 // Runs the whole program with the given parameters (without the program name) and returns its
 // exit code. Every early end (a foreseen failure, a run-time error) arrives here as ProgramExit,

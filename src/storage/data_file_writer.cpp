@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "format/byte_reader.h"
-
 namespace zemrak {
 namespace {
 
@@ -53,30 +51,27 @@ std::uint16_t DataFileWriter::AddArticle(std::span<const std::uint8_t> compresse
 std::int64_t DataFileWriter::OffsetOf(Piece piece) const {
   const std::int64_t data_start =
       DataFileHeader::kBytes +
-      4 * static_cast<std::int64_t>(sections_.size() + lists_.size() + articles_.size());
+      std::int64_t{DataFileHeader::kTableEntryBytes} *
+          static_cast<std::int64_t>(sections_.size() + lists_.size() + articles_.size());
   return data_start + piece.relative;
 }
 
 std::vector<std::uint8_t> DataFileWriter::Build() const {
-  DataFileHeader header = header_;
-  header.SectionCount = static_cast<std::uint16_t>(sections_.size());
-  header.ListCount = static_cast<std::uint16_t>(lists_.size());
-  header.ArticleCount = static_cast<std::uint16_t>(articles_.size());
   const auto file_offset = [this](Piece piece) {
     const std::int64_t offset = OffsetOf(piece);
     if (offset > 0x7FFFFFFF) throw std::length_error("data file larger than its offsets reach");
     return static_cast<std::int32_t>(offset);
   };
+  DataFileHeader header = header_;
   for (const auto& [field, piece] : fields_) header.*field = file_offset(piece);
-
-  std::vector<std::uint8_t> out;
-  const auto header_bytes = header.Serialize();
-  out.insert(out.end(), header_bytes.begin(), header_bytes.end());
-  ByteWriter w(out);
-  for (const auto* table : {&sections_, &lists_, &articles_}) {
-    for (Piece piece : *table) w.I32(file_offset(piece));
+  OffsetTables tables;
+  for (auto [pieces, entries] :
+       {std::pair{&sections_, &tables.Sections}, std::pair{&lists_, &tables.Lists},
+        std::pair{&articles_, &tables.Articles}}) {
+    for (Piece piece : *pieces) entries->push_back(file_offset(piece));
   }
-  w.Bytes(data_);
+  std::vector<std::uint8_t> out = tables.Serialize(header);
+  out.insert(out.end(), data_.begin(), data_.end());
   return out;
 }
 

@@ -190,6 +190,7 @@ article editorial   От редакции
 section hardware    Железо и "программы"
 list    sizes       Размеры
 article long        "  Длинная статья  "
+list    self        Этот номер
 )");
   WriteTextFile(dir / "sections/hardware.txt",
                 "article long Статья о режимах VESA\nsection main Назад к главному\n");

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
-#include "issue_build/flic_animation.h"
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"
 #include "format/list_resource.h"
+#include "issue_build/flic_animation.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_extract.h"
@@ -198,7 +199,7 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
     SCOPED_TRACE(cut);
     const auto problems = CheckIssueFile(std::span(data).first(std::min(cut, data.size())));
     if (static_cast<std::int64_t>(cut) < needed) {
-      EXPECT_FALSE(problems.empty());
+      EXPECT_GT(CountProblems(problems, ProblemLevel::Damage), 0u);
     }
   }
 
@@ -210,6 +211,7 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
   };
   const std::size_t size = data.size();
   const std::size_t article_table = static_cast<std::size_t>(h.ArticleTableStart());
+  const auto first_section = static_cast<std::size_t>(issue->SectionOffset(1));
   const Damage damages[] = {
       {"signature", 6, 'x', 1},
       {"article count", 7, 0xFFFF, 2},
@@ -227,9 +229,10 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
       {"first section at the end", 65, static_cast<std::int64_t>(size) - 50, 4},
       {"article at a picture", article_table, h.BackgroundPicture, 4},
       {"article at the cover block", article_table + 4, h.CoverBlockOffset, 4},
-      {"section entry count", static_cast<std::size_t>(h.CoverBlockOffset) + 80, 60000, 2},
-      {"section entry kind", static_cast<std::size_t>(h.CoverBlockOffset) + 82, 9, 1},
-      {"section entry target", static_cast<std::size_t>(h.CoverBlockOffset) + 82 + 82, 77, 2},
+      {"section entry count", first_section + 80, 60000, 2},
+      {"cover entry target", static_cast<std::size_t>(h.CoverBlockOffset) + 82 + 82, 77, 2},
+      {"cover entry count", static_cast<std::size_t>(h.CoverBlockOffset) + 80, 3, 2},
+      {"section entry target", first_section + 82 + 82, 77, 2},
       {"exit animation frame size", static_cast<std::size_t>(h.ExitAnimation) + 128, 5, 4},
       {"exit animation width", static_cast<std::size_t>(h.ExitAnimation) + 8, 1000, 2},
   };
@@ -239,7 +242,7 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
     if (d.bytes == 1) bad[d.at] = static_cast<std::uint8_t>(d.value);
     if (d.bytes == 2) PutU16(bad, d.at, static_cast<std::uint16_t>(d.value));
     if (d.bytes == 4) PutI32(bad, d.at, static_cast<std::int32_t>(d.value));
-    EXPECT_FALSE(CheckIssueFile(bad).empty());
+    EXPECT_GT(CountProblems(CheckIssueFile(bad), ProblemLevel::Damage), 0u);
   }
 
   // Random damage all over the file: the check ends with a bounded report, and finds most of it
@@ -284,6 +287,136 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
         EXPECT_EQ(result.exit_code, 1);
       }
     }
+  }
+}
+
+// Each oddity alone in the fixture issue: what the reader handles by its rules is a warning, and
+// the check passes unless told to be strict; damage fails it either way.
+TEST_F(ZemrakDumpTest, CheckTellsDamageFromWarnings) {
+  const auto issue = IssueFile::Open(Data());
+  const DataFileHeader& h = issue->Header();
+  const auto cover = static_cast<std::size_t>(h.CoverBlockOffset);
+  const auto hardware = static_cast<std::size_t>(issue->SectionOffset(1));
+  const auto main_section = static_cast<std::size_t>(issue->SectionOffset(2));
+  // Puts a new resource behind the file and points table entry `entry` (a file offset) at it.
+  const auto replaced = [](std::vector<std::uint8_t> data, std::size_t entry,
+                           const std::vector<std::uint8_t>& resource) {
+    PutI32(data, entry, static_cast<std::int32_t>(data.size()));
+    const auto compressed = Implode(resource, ImplodeLiterals::Binary, 4096);
+    data.insert(data.end(), compressed.begin(), compressed.end());
+    return data;
+  };
+  const auto article_entry = static_cast<std::size_t>(h.ArticleTableStart()) + 4 * 2;  // "long"
+  StoredArticle base = StoredArticle::Parse(issue->ResourceAt(issue->ArticleOffset(3)).Bytes);
+  const auto with_article = [&](const std::function<void(StoredArticle&)>& change) {
+    StoredArticle article = base;
+    change(article);
+    return replaced(Data(), article_entry, article.Serialize());
+  };
+  const auto with_line = [&](const std::string& line) {
+    return with_article([&](StoredArticle& a) {
+      const std::string text = line + "\r\n";
+      a.Text.insert(a.Text.begin(), text.begin(), text.end());
+      a.Header.LineCount = static_cast<std::uint16_t>(a.Header.LineCount + 1);
+    });
+  };
+  const auto patched = [&](std::size_t at, std::uint8_t value, bool word) {
+    std::vector<std::uint8_t> data = Data();
+    if (word) {
+      PutU16(data, at, value);
+    } else {
+      data[at] = value;
+    }
+    return data;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    ProblemLevel level;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"section entry of an unknown kind", patched(hardware + 82, 7, false), ProblemLevel::Warning,
+       "section 1 entry 1 is of kind 7, which opens nothing"},
+      {"cover block of five entries", patched(cover + 80, 5, true), ProblemLevel::Warning,
+       "cover block has 5 entries; the cover shows the first four"},
+      {"cover block of 60000 entries",
+       [&] {
+         auto data = Data();
+         PutU16(data, cover + 80, 60000);
+         return data;
+       }(),
+       ProblemLevel::Warning, "cover block has 60000 entries"},
+      {"cover entry of the article kind", patched(cover + 82, 1, false), ProblemLevel::Warning,
+       "cover entry 1 is of kind 1; the cover opens its target as a section"},
+      {"a list nothing opens", patched(main_section + 82 + 84 * 5, 0, false), ProblemLevel::Warning,
+       "list 1 is opened by nothing"},
+      {"a line wider than the page", with_line(std::string(81, 'x')), ProblemLevel::Warning,
+       "article 3 line 1 is 81 columns wide; the page shows 80"},
+      {"colour codes take no columns", with_line("@X1E" + std::string(80, 'x') + "@X07"),
+       ProblemLevel::Warning, nullptr},
+      {"a colour code without its digits", with_line("@Xzz and @X1"), ProblemLevel::Warning,
+       "article 3 line 1 holds @X without two colour digits"},
+      {"an item of an unknown kind", with_article([](StoredArticle& a) {
+         ArticleItem item;
+         item.Kind = 5;
+         a.Items.push_back(item);
+         a.Pictures.emplace_back();
+       }),
+       ProblemLevel::Warning, "article 3 item 2 is of kind 5, which shows and opens nothing"},
+      {"a picture that starts within a line", with_article([](StoredArticle& a) {
+         ArticleItem item;
+         item.Kind = ItemPicture;
+         item.Area = Rect{8, 21, 18, 27};
+         a.Items.push_back(item);
+         a.Pictures.push_back(test_support::PatternPicture(10, 6, 1));
+       }),
+       ProblemLevel::Warning, "article 3 item 2: picture starts 5 rows into a line"},
+      {"a line of 256 bytes", with_line(std::string(256, 'x')), ProblemLevel::Damage,
+       "article 3 line 1 has 256 bytes; at most 255"},
+      {"no lines", with_article([](StoredArticle& a) {
+         a.Header.LineCount = 0;
+         a.Text.clear();
+         a.Items.clear();
+         a.Pictures.clear();
+       }),
+       ProblemLevel::Damage, "article 3 has no lines"},
+      {"a chart of zeros",
+       [&] {
+         ListResource list;
+         list.Title = "Z";
+         list.Entries = {ChartEntry{"a", 0, ""}, ChartEntry{"b", 0, ""}};
+         return replaced(Data(), static_cast<std::size_t>(h.ListTableStart()), list.Serialize());
+       }(),
+       ProblemLevel::Damage, "list 1: every value is 0"},
+      {"a heading's target is ignored", patched(main_section + 82 + 84 * 5, 0, false),
+       ProblemLevel::Warning, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto problems = CheckIssueFile(c.file);
+    EXPECT_EQ(CountProblems(problems, ProblemLevel::Damage),
+              c.level == ProblemLevel::Damage ? 1u : 0u);
+    if (c.message == nullptr) {
+      for (const auto& p : problems)
+        EXPECT_EQ(p.Message.find("article 3"), std::string::npos) << p.Message;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << problems.front().Message;
+    EXPECT_EQ(problems[0].Level, c.level);
+    EXPECT_TRUE(problems[0].Message.starts_with(c.message)) << problems[0].Message;
+
+    WriteData(c.file);
+    const auto check = RunProcess(kDump, {"zemrak6.dat", "--check"}, dir_.Path());
+    const auto strict = RunProcess(kDump, {"--strict", "zemrak6.dat", "--check"}, dir_.Path());
+    const std::string level = c.level == ProblemLevel::Damage ? "damage" : "warning";
+    EXPECT_EQ(check.exit_code, c.level == ProblemLevel::Damage ? 1 : 0) << check.out;
+    EXPECT_EQ(check.out, "offset " + std::to_string(problems[0].Offset) + ": " + level + ": " +
+                             problems[0].Message + "\n" +
+                             (c.level == ProblemLevel::Damage ? "damage: 1, warnings: 0\n"
+                                                              : "damage: 0, warnings: 1\n"));
+    EXPECT_EQ(strict.exit_code, 1) << strict.out;
+    EXPECT_NE(strict.out.find(": damage: " + problems[0].Message), std::string::npos) << strict.out;
   }
 }
 
@@ -349,24 +482,36 @@ TEST(ExtractDamagedFileTest, ArticlePictureWithoutWidthIsLeftOut) {
 }
 
 TEST(CheckDamagedFileTest, ProblemsStayBoundedWhenTableEntriesShareABlock) {
-  // 3000 section entries that all name one block of 3000 entries of kind 255: the check listed
-  // every entry of the block once per table entry, 9 million problems for a 264 KB file.
+  // 3000 section entries that all name one block of 3000 bad entries, the cover block too: the
+  // check listed every entry of the block once per table entry, 9 million problems for a 264 KB
+  // file.
   constexpr std::uint16_t kSections = 3000, kEntries = 3000;
-  std::vector<std::uint8_t> file = BareHeader(0, kSections);
-  const std::int32_t block_at = 65 + 4 * kSections;
-  PutI32(file, 13, block_at);  // the cover block too
-  for (int n = 0; n < kSections; ++n) ByteWriter(file).I32(block_at);
-  file.resize(file.size() + 80, 0);
-  ByteWriter(file).U16(kEntries);
-  for (int k = 0; k < kEntries; ++k) {
-    ByteWriter(file).U8(255);
-    file.resize(file.size() + 83, 0);
-  }
-  const auto problems = CheckIssueFile(file);
-  ASSERT_EQ(problems.size(), 1001u);
-  EXPECT_EQ(problems.back().Message, "more problems follow; the check stops here");
+  const auto shared_block = [](std::uint8_t kind) {
+    std::vector<std::uint8_t> file = BareHeader(0, kSections);
+    const std::int32_t block_at = 65 + 4 * kSections;
+    PutI32(file, 13, block_at);  // the cover block too
+    for (int n = 0; n < kSections; ++n) ByteWriter(file).I32(block_at);
+    file.resize(file.size() + 80, 0);
+    ByteWriter(file).U16(kEntries);
+    for (int k = 0; k < kEntries; ++k) {
+      ByteWriter(file).U8(kind);
+      file.resize(file.size() + 83, 0);
+    }
+    return file;
+  };
+  // Entries that open article 0 of none: damage, and the check stops after 1000.
+  const auto damaged = CheckIssueFile(shared_block(1));
+  ASSERT_EQ(CountProblems(damaged, ProblemLevel::Damage), 1001u);
+  EXPECT_EQ(damaged.back().Message, "more problems follow; the check stops here");
+  // Entries of kind 255: warnings, of which 1000 are listed and the rest counted. (The pictures
+  // and animations at offset 0, the cover's entries that open section 0: damage, but not enough
+  // to stop the check.)
+  const auto odd = CheckIssueFile(shared_block(255));
+  EXPECT_LT(CountProblems(odd, ProblemLevel::Damage), 30u);
+  ASSERT_EQ(CountProblems(odd, ProblemLevel::Warning), 1001u);
+  EXPECT_EQ(odd.back().Message, "2006 more warnings are not listed");
 
-  // Two entries that name one block with one bad entry: it is reported once.
+  // Two entries that name one block with one entry of an unknown kind: it is reported once.
   std::vector<std::uint8_t> small = BareHeader(0, 2);
   const std::int32_t small_block_at = 65 + 8;
   PutI32(small, 13, small_block_at);

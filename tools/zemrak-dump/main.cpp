@@ -18,6 +18,7 @@
 
 #include "command_line/command_line.h"
 #include "format/article_format.h"
+#include "format/file_names.h"
 #include "format/list_resource.h"
 #include "issue_build/flic_animation.h"
 #include "issue_build/issue_check.h"
@@ -268,10 +269,21 @@ int Run(const CommandLine& line) {
   const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
   if (mode == "--check") {
     const auto problems = CheckIssueFile(file);
-    for (const IssueProblem& p : problems)
-      std::cout << "offset " << p.Offset << ": " << p.Message << "\n";
-    if (problems.empty()) std::cout << "no problems found\n";
-    return problems.empty() ? 0 : 1;
+    const bool strict = line.Has("--strict");
+    for (const IssueProblem& p : problems) {
+      const bool damage = p.Level == ProblemLevel::Damage || strict;
+      std::cout << "offset " << p.Offset << ": " << (damage ? "damage" : "warning") << ": "
+                << p.Message << "\n";
+    }
+    const std::size_t damage = CountProblems(problems, ProblemLevel::Damage),
+                      warnings = CountProblems(problems, ProblemLevel::Warning);
+    if (problems.empty()) {
+      std::cout << "no problems found\n";
+    } else {
+      std::cout << "damage: " << damage << ", warnings: " << warnings
+                << (strict && warnings > 0 ? " (counted as damage)" : "") << "\n";
+    }
+    return damage > 0 || (strict && warnings > 0) ? 1 : 0;
   }
   const auto issue = IssueFile::Open(file);
   if (!issue) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_line/command_line.h"
+#include "format/file_names.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/source_error.h"
 #include "storage/data_file.h"
