@@ -19,6 +19,7 @@
 #include "machine/screen_png.h"
 #include "runtime/xms.h"
 #include "sample/built_sample.h"
+#include "storage/data_file.h"
 #include "support/desktop_input.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
