@@ -13,8 +13,8 @@
 #include "display/keyboard.h"
 #include "framework/application.h"
 #include "sample/built_sample.h"
-#include "storage/data_file.h"
 #include "storage/arena.h"
+#include "storage/data_file.h"
 #include "support/reader_fixture.h"
 
 namespace zemrak {
