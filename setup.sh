@@ -11,6 +11,7 @@ mode=${1:-build}
 packages=(
   cmake g++ make pkg-config     # the build
   libsdl2-dev                   # the desktop machine: window, input, audio output
+  libx11-dev                    # the window's legacy title and full-screen state on X11 desktops
   libgtest-dev libgmock-dev     # the tests
   libbenchmark-dev              # the benchmarks
   libpng-dev                    # screenshots, and pictures in the issue sources
@@ -22,7 +23,10 @@ packages=(
   libopenmpt-dev                # checking the issue's music module
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
   xvfb xauth                    # the tests that open a real window
-  libx11-dev                    # the tests that close the real program's window from outside
+  openbox                       # a window manager for the tests of the window on a desktop
+  xdotool                       # the test of the installed reader presses its keys
+  desktop-file-utils appstream  # the test of the installed desktop entry and metadata
+  man-db groff-base             # the test of the manual pages
   ffmpeg                        # tests decode the animations the tools write
 )
 

@@ -495,6 +495,16 @@ Canvas InfoFrame(int frame) {
 
 }  // namespace
 
+Canvas IconArtwork() {
+  Canvas c(kIconArtworkSize, kIconArtworkSize);
+  StarrySky(c, 0, 176, 6);
+  PerspectiveFloor(c, 176, 128);
+  // The first letter of the title's lettering; a capital stands on rows 2 to 11 and columns 0 to
+  // 6 of its glyph.
+  Logo(c, 48, 9, 22, 17, "З");
+  return c;
+}
+
 SampleArtwork PaintArtwork() {
   SampleArtwork art;
   art.pictures.push_back({"pictures/title.png", TitlePicture(), false});

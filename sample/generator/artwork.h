@@ -39,6 +39,10 @@ struct SampleArtwork {
 
 SampleArtwork PaintArtwork();
 
+// The program's icon at its largest size: the title's first letter over the title's sky and floor.
+inline constexpr int kIconArtworkSize = 256;
+Canvas IconArtwork();
+
 // Writes every picture as a palette PNG and the animations as numbered PNG frames
 // (animations/exit/01.png ..., animations/info/01.png ...) under dir.
 void WriteArtwork(const SampleArtwork& artwork, const std::filesystem::path& dir);

@@ -2,13 +2,17 @@
 // in STAGE_DIR for zemrak-make: copies the texts written by hand (manifest, sections, articles,
 // lists) from SAMPLE_DIR, paints the artwork and the animations and composes the music. Run by
 // the build.
+// zemrak_sample_generator --icons ICON_DIR WINDOW_ICON_SOURCE: paints the program's icons into
+// ICON_DIR (<n>x<n>.png at each of the icon theme's sizes) and writes the window icon's source.
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "artwork.h"
+#include "icon.h"
 #include "tune.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +40,20 @@ void CopyTexts(const fs::path& sample, const fs::path& stage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--icons") {
+    try {
+      const Canvas artwork = IconArtwork();
+      WriteThemeIcons(artwork, argv[2]);
+      WriteWindowIconSource(artwork, argv[3]);
+    } catch (const std::exception& e) {
+      std::cerr << "zemrak_sample_generator: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: zemrak_sample_generator SAMPLE_DIR STAGE_DIR\n";
+    std::cerr << "usage: zemrak_sample_generator SAMPLE_DIR STAGE_DIR\n"
+                 "       zemrak_sample_generator --icons ICON_DIR WINDOW_ICON_SOURCE\n";
     return 2;
   }
   const fs::path sample = argv[1], stage = argv[2];

@@ -28,13 +28,34 @@ WindowSize FitProportional(int width, int height) {
       height};
 }
 
-}  // namespace
+// The largest whole factor by which the screen fits width x height (0 when not even once).
+int LargestFactor(int width, int height) {
+  return std::max(0, std::min(width / kScreenWidth, height / kScreenHeight));
+}
 
-WindowSize DefaultWindowSize(int usable_width, int usable_height, int max_factor) {
-  const int factor =
-      std::min({max_factor, usable_width / kScreenWidth, usable_height / kScreenHeight});
+WindowSize AtFactorOrFitted(int factor, int usable_width, int usable_height) {
   if (factor >= 1) return {kScreenWidth * factor, kScreenHeight * factor};
   return FitProportional(usable_width, usable_height);
+}
+
+}  // namespace
+
+WindowSize DefaultWindowSize(int usable_width, int usable_height) {
+  const int room_x = std::max(32, usable_width / 20);
+  const int room_y = std::max(48, usable_height / 20);
+  int factor = LargestFactor(usable_width - room_x, usable_height - room_y);
+  if (factor < 1) factor = LargestFactor(usable_width, usable_height);
+  return AtFactorOrFitted(factor, usable_width, usable_height);
+}
+
+WindowSize RememberedWindowSize(int scale, int usable_width, int usable_height) {
+  if (scale < 1) return DefaultWindowSize(usable_width, usable_height);
+  const int factor = std::min(scale, LargestFactor(usable_width, usable_height));
+  return AtFactorOrFitted(factor, usable_width, usable_height);
+}
+
+int WindowScale(int window_width, int window_height) {
+  return std::max(1, LargestFactor(window_width, window_height));
 }
 
 ScreenPlacement PlaceScreen(int drawable_width, int drawable_height) {

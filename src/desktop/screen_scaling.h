@@ -21,9 +21,19 @@ struct WindowSize {
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
-// The largest whole factor up to max_factor by which the screen fits the usable desktop area.
-// Where not even the screen itself fits, the largest size with its proportions that does.
-WindowSize DefaultWindowSize(int usable_width, int usable_height, int max_factor = 2);
+// The first window's size: the screen at the largest whole factor whose window still leaves room
+// in the usable desktop area (the desktop less its panels) for the window's frame and some of the
+// desktop around it: a twentieth of the area's width and height, at least 32 columns and 48 rows.
+// Where not even the screen at its own size leaves that room, the screen at its own size if it
+// fits at all, else the largest size with its proportions that does.
+WindowSize DefaultWindowSize(int usable_width, int usable_height);
+
+// The window's size at a remembered whole factor: that factor, made smaller only where its window
+// would not fit the usable area at all; no factor (0 or less) gives the first window's size.
+WindowSize RememberedWindowSize(int scale, int usable_width, int usable_height);
+
+// The whole factor the screen is shown at in a window of this size (at least 1).
+int WindowScale(int window_width, int window_height);
 
 // Where the screen lands in a drawable of the given size: scaled by the largest whole factor that
 // fits and centred, the rest black; a drawable smaller than the screen gets it shrunk, keeping its

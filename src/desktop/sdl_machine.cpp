@@ -3,12 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "desktop/screen_scaling.h"
+#include "desktop/window_icon.h"
+#include "desktop/x11_window.h"
 #include "machine/screen_png.h"
 
 namespace zemrak {
@@ -17,6 +24,11 @@ namespace {
 constexpr std::uint64_t kUsPerSecond = 1'000'000;
 // The desktop's events are taken at most this often by the polls that do not wait.
 constexpr std::uint64_t kPumpIntervalUs = 1000;
+// The program's name for the window system and the sound server (a mixer lists it by it).
+constexpr char kApplicationName[] = "Земрак";
+// The window's class on X11 and its application id on Wayland: the name of the desktop entry, so
+// that the desktop finds the entry's icon and name for the window.
+constexpr char kApplicationId[] = "ru.zemrak.Zemrak";
 
 volatile std::sig_atomic_t quit_signal = 0;
 struct sigaction previous_sigint;
@@ -68,6 +80,8 @@ SdlMachine::SdlMachine()
     colours_[p] = (widen((p >> 10) & 0x1F) << 16) | (widen((p >> 5) & 0x1F) << 8) | widen(p & 0x1F);
   }
   InstallSignalHandlers();
+  SDL_SetHint(SDL_HINT_APP_NAME, kApplicationName);
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kApplicationName);
 }
 
 SdlMachine::~SdlMachine() {
@@ -82,20 +96,30 @@ bool SdlMachine::OpenScreen() {
   // A reader's window, not a game: leave the desktop's compositor alone.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The library reads these from the environment only; a value given by the user stays.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", kApplicationId, 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video_started_ = true;
 
+  settings_ = LoadWindowSettings();
   WindowSize size{kScreenWidth, kScreenHeight};
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) size = DefaultWindowSize(usable.w, usable.h);
-  window_ = SDL_CreateWindow("Земрак", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    size = RememberedWindowSize(settings_.scale, usable.w, usable.h);
+  }
+  windowed_scale_ = WindowScale(size.width, size.height);
+  window_ =
+      SDL_CreateWindow(kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                       size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer_) {
+    // After the renderer, which may have made the window anew.
+    DressWindow();
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
   }
@@ -116,13 +140,32 @@ bool SdlMachine::OpenScreen() {
   SDL_StartTextInput();
 
   std::fill(screen_.begin(), screen_.end(), 0);
-  fullscreen_ = false;
   changed_ = true;
   PresentNow();
+  if (settings_.fullscreen) SetFullscreen(true);
   return true;
 }
 
+void SdlMachine::DressWindow() {
+  // The library's own legacy title is the UTF-8 bytes labelled Latin-1.
+  SetX11LegacyTitle(window_, kApplicationName);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(kWindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+void SdlMachine::KeepWindowSettings() {
+  const WindowSettings now{windowed_scale_, Fullscreen()};
+  if (now != settings_) SaveWindowSettings(now);
+  settings_ = now;
+}
+
 void SdlMachine::CloseScreen() {
+  if (window_) KeepWindowSettings();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
@@ -248,6 +291,10 @@ void SdlMachine::HandleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         quit_ = true;
         input_arrived_ = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Fullscreen()) {
+        // The scale to come back to, also after full screen.
+        windowed_scale_ = WindowScale(event.window.data1, event.window.data2);
+        exposed_ = true;
       } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                  event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  event.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -299,11 +346,7 @@ void SdlMachine::HandleKeyDown(const SDL_Event& event) {
   }
   if (key.scancode == SDL_SCANCODE_F12) {
     keyboard_.Flush();
-    if (!repeat) {
-      if (auto name = WriteScreenshot(screen_.data(), kScreenWidth, kScreenHeight)) {
-        last_screenshot_ = std::move(*name);
-      }
-    }
+    if (!repeat) TakeScreenshot();
     return;
   }
   const PcKey pc_key = PcKeyFromUsbUsage(static_cast<std::uint16_t>(key.scancode));
@@ -330,12 +373,34 @@ void SdlMachine::PointerAt(int window_x, int window_y) {
   mouse_.PointerAt(p.x, p.y);
 }
 
-void SdlMachine::ToggleFullscreen() {
+void SdlMachine::TakeScreenshot() {
+  std::string error;
+  if (auto name = WriteScreenshot(screen_.data(), kScreenWidth, kScreenHeight, &error)) {
+    last_screenshot_ = std::move(*name);
+    return;
+  }
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  std::cerr << "zemrak: no screenshot written in " << (ec ? "the current folder" : folder.string())
+            << ": " << error << "\n";
+}
+
+bool SdlMachine::Fullscreen() const {
+  if (!window_) return false;
+  // The window manager's idea, which its own key and other programs change too.
+  if (const auto x11 = X11Fullscreen(window_)) return *x11;
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlMachine::SetFullscreen(bool fullscreen) {
   if (!window_) return;
-  const Uint32 flags = fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (SDL_SetWindowFullscreen(window_, flags) == 0) fullscreen_ = !fullscreen_;
+  if (!SetX11Fullscreen(window_, fullscreen)) {
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
   exposed_ = true;
 }
+
+void SdlMachine::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
 void SdlMachine::Render() {
   if (changed_) {

@@ -3,8 +3,9 @@
 // mouse driver's positions and buttons, and the clocks from the system's steady clock.
 //
 // Desktop keys of its own, never passed to the program: Alt+Enter and F11 toggle borderless
-// full screen, F12 writes a screenshot into the current directory, F10 mutes and unmutes the
-// audio output.
+// full screen (from the state the window is really in, whoever changed it last), F12 writes a
+// screenshot into the current directory, F10 mutes and unmutes the audio output. The window's
+// scale and full-screen state are kept for the next run (window_settings.h).
 #pragma once
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "desktop/sdl_audio_output.h"
+#include "desktop/window_settings.h"
 #include "machine/bios_keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse_driver.h"
@@ -61,7 +63,10 @@ class SdlMachine final : public MouseDriverMachine {
     std::vector<std::uint16_t> pixels;
   };
   std::optional<WindowContent> ReadWindowContent();
-  bool Fullscreen() const { return fullscreen_; }
+  // Whether the window is shown full screen, as the window manager says.
+  bool Fullscreen() const;
+  // The window, for the tests that look at it as the desktop sees it; null while closed.
+  SDL_Window* Window() const { return window_; }
   bool AudioMuted() const { return audio_.Muted(); }
   // For the benchmarks: the screen generation the window showed at its last present, when that
   // present was and what the clock says now (microseconds since the machine was made).
@@ -81,6 +86,11 @@ class SdlMachine final : public MouseDriverMachine {
   void HandleKeyDown(const SDL_Event& event);
   void PointerAt(int window_x, int window_y);
   void ToggleFullscreen();
+  void SetFullscreen(bool fullscreen);
+  // The window's title for old window managers and its icon.
+  void DressWindow();
+  void KeepWindowSettings();
+  void TakeScreenshot();
   void Render();
   void PresentIfDue();
   void PresentNow();
@@ -96,9 +106,10 @@ class SdlMachine final : public MouseDriverMachine {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
-  bool changed_ = false;  // the screen changed since it was last shown
-  bool exposed_ = false;  // the window needs drawing again (resized, uncovered)
-  bool fullscreen_ = false;
+  bool changed_ = false;     // the screen changed since it was last shown
+  bool exposed_ = false;     // the window needs drawing again (resized, uncovered)
+  WindowSettings settings_;  // as read at the start, then as last kept
+  int windowed_scale_ = 1;   // the scale of the window when not full screen
   std::uint64_t refresh_us_ = 16667;
   std::uint64_t last_present_us_ = 0;
   std::uint64_t presented_generation_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace zemrak {
@@ -48,7 +49,12 @@ bool WritePixelsPng(const std::filesystem::path& path, const std::uint16_t* pixe
   return std::fclose(file.release()) == 0;
 }
 
-std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int width, int height) {
+std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int width, int height,
+                                           std::string* error) {
+  const auto fail = [error](int number) {
+    if (error) *error = std::strerror(number != 0 ? number : EIO);
+    return std::nullopt;
+  };
   for (int number = 0; number < 1000000; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "zemrak-shot-%04d.png", number);
@@ -56,17 +62,20 @@ std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int widt
     File file(std::fopen(name, "wbx"));
     if (!file) {
       if (errno == EEXIST) continue;
-      return std::nullopt;
+      return fail(errno);
     }
+    errno = 0;
     const bool written = WriteToFile(file.get(), pixels, width, height);
+    int failure = errno;
     const bool closed = std::fclose(file.release()) == 0;
+    if (failure == 0) failure = errno;
     if (!written || !closed) {
       std::remove(name);
-      return std::nullopt;
+      return fail(failure);
     }
     return std::string(name);
   }
-  return std::nullopt;
+  return fail(EEXIST);
 }
 
 std::optional<PngPixels> ReadPixelsPng(const std::filesystem::path& path) {

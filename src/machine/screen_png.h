@@ -18,8 +18,10 @@ bool WritePixelsPng(const std::filesystem::path& path, const std::uint16_t* pixe
 
 // Writes the screen into the current directory as "zemrak-shot-NNNN.png" under the first number
 // from 0000 whose file does not exist yet; the file is created exclusively, so no file is ever
-// replaced. Answers the name written, or nothing when no file could be written.
-std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int width, int height);
+// replaced. Answers the name written, or nothing when no file could be written; then `error`, if
+// given, gets the system's reason.
+std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int width, int height,
+                                           std::string* error = nullptr);
 
 struct PngPixels {
   int width = 0;

@@ -9,17 +9,22 @@
 namespace zemrak {
 namespace {
 
-TEST(ScreenScaling, TheFirstWindowIsTheLargestWholeFactorUpToTwoThatFits) {
+TEST(ScreenScaling, TheFirstWindowIsTheLargestWholeFactorThatLeavesRoomAround) {
   struct Case {
     int usable_w, usable_h;
     WindowSize size;
   };
   const Case cases[] = {
-      {1920, 1040, {1280, 960}},  // full HD minus a panel: twice
-      {3840, 2100, {1280, 960}},  // never more than twice
-      {1366, 728, {640, 480}},    // 960 rows do not fit
-      {1280, 960, {1280, 960}},   // exactly
-      {1279, 2000, {640, 480}},  {640, 480, {640, 480}},
+      {1920, 1040, {1280, 960}},  // full HD less a panel: twice, 80 rows left for the frame
+      {1920, 1080, {1280, 960}},
+      {1920, 1000, {640, 480}},    // 40 rows are too few for a frame and the desktop around it
+      {3840, 2100, {2560, 1920}},  // a 4K desktop less a panel: four times
+      {3840, 2160, {2560, 1920}},
+      {2560, 1400, {1280, 960}},  // three times would fill it to the edge
+      {1366, 728, {640, 480}},
+      {1280, 960, {640, 480}},  // twice only to the very edge
+      {1279, 2000, {640, 480}},
+      {640, 480, {640, 480}},  // no room around the screen's own size, but it fits
       {600, 480, {600, 450}},  // smaller than the screen: shrunk, proportions kept
       {800, 400, {533, 400}},
   };
@@ -27,6 +32,29 @@ TEST(ScreenScaling, TheFirstWindowIsTheLargestWholeFactorUpToTwoThatFits) {
     SCOPED_TRACE(std::to_string(c.usable_w) + " x " + std::to_string(c.usable_h));
     EXPECT_EQ(DefaultWindowSize(c.usable_w, c.usable_h), c.size);
   }
+}
+
+TEST(ScreenScaling, ARememberedScaleWinsWhereItsWindowFits) {
+  struct Case {
+    int scale, usable_w, usable_h;
+    WindowSize size;
+  };
+  const Case cases[] = {
+      {1, 3840, 2100, {640, 480}},    {3, 3840, 2100, {1920, 1440}},
+      {2, 1280, 960, {1280, 960}},   // to the very edge, as the reader left it
+      {4, 1920, 1040, {1280, 960}},  // a smaller desktop now: the largest that fits
+      {2, 600, 480, {600, 450}},      {0, 1920, 1040, {1280, 960}},  // none: the first rule
+      {16, 3840, 2100, {2560, 1920}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + " in " + std::to_string(c.usable_w) + " x " +
+                 std::to_string(c.usable_h));
+    EXPECT_EQ(RememberedWindowSize(c.scale, c.usable_w, c.usable_h), c.size);
+  }
+  EXPECT_EQ(WindowScale(1280, 960), 2);
+  EXPECT_EQ(WindowScale(1919, 1500), 2);
+  EXPECT_EQ(WindowScale(1920, 1440), 3);
+  EXPECT_EQ(WindowScale(500, 400), 1);  // shrunk: kept as the smallest scale
 }
 
 TEST(ScreenScaling, TheScreenIsCentredAtAWholeFactorWithBlackBorders) {

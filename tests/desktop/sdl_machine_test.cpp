@@ -4,6 +4,7 @@
 // the child reports its failures to the test through a pipe.
 #include "desktop/sdl_machine.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -20,15 +21,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop/window_icon.h"
+#include "desktop/window_settings.h"
 #include "machine/screen_png.h"
 #include "support/desktop_input.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
+
+// Last: the display library's macros (None, Status, ...) would clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace zemrak {
 namespace {
@@ -42,6 +51,20 @@ std::uint16_t Picture(int x, int y) {
   if (y < 240) return static_cast<std::uint16_t>(((x * 32 / 640) << 10) | ((y % 32) << 5));
   if ((x + y) % 7 == 0) return 0x7FFF;
   return static_cast<std::uint16_t>(0x8000 | (x & 0x1F));  // bit 15 stored, not shown
+}
+
+// Whether the virtual display has a window manager (openbox) for the window.
+bool window_manager_runs = false;
+
+// Lets the machine take the desktop's events until `done` holds, at most two seconds: the window
+// manager answers in its own time.
+template <typename Done>
+bool WaitUntil(SdlMachine& machine, Done done) {
+  for (int i = 0; i < 100; ++i) {
+    if (done()) return true;
+    machine.IdleWait(20);
+  }
+  return done();
 }
 
 constexpr std::uint16_t kUsbA = 0x04, kUsbEnter = 0x28, kUsbEsc = 0x29, kUsbF10 = 0x43,
@@ -144,13 +167,14 @@ void CheckTheWindow() {
     SCOPED_TRACE("Alt+Enter and F11 toggle full screen once per press and reach no one");
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true});
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true}, /*repeat=*/true);
-    machine.IdleWait(100);
+    // Full screen is the window manager's to give; without one, the window stays as it is.
+    EXPECT_EQ(WaitUntil(machine, [&] { return machine.Fullscreen(); }), window_manager_runs);
     EXPECT_EQ(machine.ReadKeyWord(), 0);
-    EXPECT_TRUE(machine.Fullscreen());
+    machine.IdleWait(100);  // the held key's repeat changed nothing
+    EXPECT_EQ(machine.Fullscreen(), window_manager_runs);
     PushDesktopKeyDown(kUsbF11);
-    machine.IdleWait(100);
+    EXPECT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
     EXPECT_EQ(machine.ReadKeyWord(), 0);
-    EXPECT_FALSE(machine.Fullscreen());
   }
 
   {
@@ -161,6 +185,190 @@ void CheckTheWindow() {
     EXPECT_TRUE(machine.QuitRequested());
   }
   machine.CloseScreen();
+}
+
+// A property of the window as the desktop reads it: its type's name and its bytes (format 8) or
+// values (format 32).
+struct WindowProperty {
+  std::string type;
+  std::string bytes;
+  std::vector<long> values;
+};
+
+std::optional<WindowProperty> ReadProperty(SDL_Window* window, const char* name) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  Display* x = info.info.x11.display;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, info.info.x11.window, XInternAtom(x, name, False), 0, 1 << 20, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) != Success ||
+      type == None) {
+    return std::nullopt;
+  }
+  WindowProperty property;
+  char* type_name = XGetAtomName(x, type);
+  property.type = type_name;
+  XFree(type_name);
+  if (format == 8) property.bytes.assign(reinterpret_cast<const char*>(data), count);
+  if (format == 32) {
+    const long* values = reinterpret_cast<const long*>(data);
+    property.values.assign(values, values + count);
+  }
+  XFree(data);
+  return property;
+}
+
+// Another program asks the window manager to take the window out of full screen.
+void TakeOutOfFullscreenFromOutside(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  Display* x = info.info.x11.display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = info.info.x11.window;
+  event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 0;  // remove
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 2;  // from a pager or another tool
+  XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XFlush(x);
+}
+
+void CheckTheWindowOnTheDesktop() {
+  SdlMachine machine;
+  ASSERT_TRUE(machine.OpenScreen());
+  SDL_Window* window = machine.Window();
+
+  {
+    SCOPED_TRACE("both titles, the class and the icon");
+    for (const char* name : {"WM_NAME", "WM_ICON_NAME", "_NET_WM_NAME"}) {
+      const auto title = ReadProperty(window, name);
+      ASSERT_TRUE(title) << name;
+      EXPECT_EQ(title->type, "UTF8_STRING") << name;
+      EXPECT_EQ(title->bytes, "Земрак") << name;
+    }
+    const auto window_class = ReadProperty(window, "WM_CLASS");
+    ASSERT_TRUE(window_class);
+    EXPECT_EQ(window_class->bytes, std::string("ru.zemrak.Zemrak\0ru.zemrak.Zemrak\0", 34));
+    const auto icon = ReadProperty(window, "_NET_WM_ICON");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->values.size(), 2u + 64 * 64);
+    EXPECT_EQ(icon->values[0], 64);
+    EXPECT_EQ(icon->values[1], 64);
+    for (int i = 0; i < 64 * 64; i += 61) {
+      ASSERT_EQ(static_cast<std::uint32_t>(icon->values[2 + i]), kWindowIconPixels[i]) << i;
+    }
+    // A rounded square: corners clear, the middle opaque.
+    EXPECT_EQ(kWindowIconPixels[0] >> 24, 0u);
+    EXPECT_EQ(kWindowIconPixels[32 * 64 + 32] >> 24, 0xFFu);
+  }
+
+  {
+    SCOPED_TRACE("F11 follows the state the window manager gives the window");
+    PushDesktopKeyDown(kUsbF11);
+    ASSERT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    TakeOutOfFullscreenFromOutside(window);
+    ASSERT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+    PushDesktopKeyDown(kUsbF11);  // one press is enough to go back
+    EXPECT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    const auto state = ReadProperty(window, "_NET_WM_STATE");
+    ASSERT_TRUE(state);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    const long fullscreen =
+        static_cast<long>(XInternAtom(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN", False));
+    EXPECT_NE(std::find(state->values.begin(), state->values.end(), fullscreen),
+              state->values.end());
+    PushDesktopKeyDown(kUsbEnter, {.left_alt = true});
+    EXPECT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+  }
+
+  {
+    SCOPED_TRACE("F12 where nothing can be written says so in one line and changes nothing");
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path gone = before / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);  // even the superuser cannot create files here now
+    ::testing::internal::CaptureStderr();
+    PushDesktopKeyDown(kUsbF12);
+    machine.IdleWait(100);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(machine.LastScreenshot(), "");
+    EXPECT_EQ(machine.ReadKeyWord(), 0);
+    EXPECT_EQ(said.rfind("zemrak: no screenshot written in ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.back(), '\n');
+  }
+  machine.CloseScreen();
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  const auto bytes = test_support::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int WindowWidth(SdlMachine& machine) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(machine.Window(), &width, &height);
+  return width;
+}
+
+void CheckKeptSettings() {
+  const std::filesystem::path settings = WindowSettingsPath();
+  ASSERT_FALSE(settings.empty());
+  ASSERT_FALSE(std::filesystem::exists(settings));
+  SdlMachine machine;
+
+  {
+    SCOPED_TRACE("the first run keeps the scale and the full screen it ended with");
+    ASSERT_TRUE(machine.OpenScreen());
+    EXPECT_EQ(WindowWidth(machine), 1280);
+    PushDesktopKeyDown(kUsbF11);
+    ASSERT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    machine.CloseScreen();
+    EXPECT_EQ(ReadText(settings), FormatWindowSettings({.scale = 2, .fullscreen = true}));
+  }
+
+  {
+    SCOPED_TRACE("the next run starts full screen");
+    ASSERT_TRUE(machine.OpenScreen());
+    EXPECT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    machine.CloseScreen();
+  }
+
+  {
+    SCOPED_TRACE("a remembered scale wins over the first window's rule");
+    std::ofstream(settings) << "scale=1\nfullscreen=no\n";
+    ASSERT_TRUE(machine.OpenScreen());
+    machine.IdleWait(100);
+    EXPECT_EQ(WindowWidth(machine), 640);
+    EXPECT_FALSE(machine.Fullscreen());
+    machine.CloseScreen();
+  }
+
+  {
+    SCOPED_TRACE("a damaged file is ignored with one line");
+    std::ofstream(settings) << "scale=2\nfullscreen=perhaps\n";
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(machine.OpenScreen());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "zemrak: ignoring the window settings in " + settings.string() +
+                        ": line 2: fullscreen is neither yes nor no\n");
+    EXPECT_EQ(WindowWidth(machine), 1280);
+    machine.CloseScreen();
+    // and replaced by what this run ended with
+    EXPECT_EQ(ReadText(settings), FormatWindowSettings({.scale = 2, .fullscreen = false}));
+  }
 }
 
 // Runs `checks` in a child process and turns the failures it reports into this test's failures.
@@ -212,12 +420,38 @@ void RunInChild(void (*checks)()) {
   }
 }
 
-TEST(SdlMachine, ShowsTheScreenInARealWindowAndTakesDesktopInput) {
-  const auto xvfb = FindXvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  VirtualDisplay display;
-  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+// A real window on a virtual display with a window manager, as on a desktop.
+// A real window on a virtual display, with a window manager when one is installed, as on a
+// desktop.
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto xvfb = FindXvfb();
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(display_.Start(*xvfb)) << "Xvfb did not start";
+    const auto window_manager = test_support::FindWindowManager();
+    window_manager_runs = false;
+    if (window_manager) {
+      ASSERT_TRUE(display_.StartWindowManager(*window_manager)) << "openbox did not start";
+      window_manager_runs = true;
+    }
+  }
+
+  VirtualDisplay display_;
+};
+
+TEST_F(SdlWindowTest, ShowsTheScreenInARealWindowAndTakesDesktopInput) {
   RunInChild(CheckTheWindow);
+}
+
+TEST_F(SdlWindowTest, IsNamedAndDrawnForTheDesktopAndFollowsTheWindowManager) {
+  if (!window_manager_runs) GTEST_SKIP() << "openbox is not installed";
+  RunInChild(CheckTheWindowOnTheDesktop);
+}
+
+TEST_F(SdlWindowTest, KeepsItsScaleAndFullScreenForTheNextRun) {
+  if (!window_manager_runs) GTEST_SKIP() << "openbox is not installed";
+  RunInChild(CheckKeptSettings);
 }
 
 TEST(SdlMachine, SigintAndSigtermAskTheProgramToEnd) {

@@ -1,0 +1,24 @@
+// What the desktop library leaves undone for a window on an X11 desktop: the legacy window title
+// in a type that carries any character, and the full-screen state as the window manager holds it
+// (its own key or another program may change it behind the library's back).
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+
+namespace zemrak {
+
+// Sets WM_NAME and WM_ICON_NAME to the UTF-8 text as UTF8_STRING; nothing on other desktops.
+void SetX11LegacyTitle(SDL_Window* window, const std::string& utf8);
+
+// Whether the window manager shows the window full screen (_NET_WM_STATE_FULLSCREEN); nothing
+// when the window is not on an X11 display.
+std::optional<bool> X11Fullscreen(SDL_Window* window);
+
+// Asks the window manager to show the window full screen or take it back; false when the window
+// is not on an X11 display.
+bool SetX11Fullscreen(SDL_Window* window, bool fullscreen);
+
+}  // namespace zemrak
