@@ -43,6 +43,10 @@ void HeadlessMachine::ScriptClick(std::uint64_t at_ms, int button, std::uint64_t
 
 void HeadlessMachine::ScriptClose(std::uint64_t at_ms) { Schedule(at_ms, {Input::Kind::Close}); }
 
+void HeadlessMachine::ScriptLook(std::uint64_t at_ms, std::function<void()> look) {
+  Schedule(at_ms, {Input::Kind::Look, 0, false, 0, 0, std::move(look)});
+}
+
 void HeadlessMachine::ScriptAudioOutputLost(std::uint64_t at_ms) {
   Schedule(at_ms, {Input::Kind::AudioLost});
 }
@@ -134,6 +138,10 @@ void HeadlessMachine::RunClockTo(std::uint64_t until_us) {
 }
 
 void HeadlessMachine::Arrive(const Input& input) {
+  if (input.kind == Input::Kind::Look) {
+    input.look();
+    return;
+  }
   // A lost output is nothing the program reads.
   if (input.kind != Input::Kind::AudioLost) input_arrived_ = true;
   switch (input.kind) {
@@ -148,6 +156,8 @@ void HeadlessMachine::Arrive(const Input& input) {
       break;
     case Input::Kind::Close:
       quit_ = true;
+      break;
+    case Input::Kind::Look:
       break;
     case Input::Kind::AudioLost:
       audio_lost_ = true;

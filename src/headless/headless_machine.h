@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class HeadlessMachine final : public MouseDriverMachine {
   void ScriptClick(std::uint64_t at_ms, int button, std::uint64_t hold_ms = 50);
   // The reader closes the window: QuitRequested becomes true.
   void ScriptClose(std::uint64_t at_ms);
+  // Runs `look` when the clock reaches at_ms, as the screen then stands (for a test that checks
+  // pixels in the middle of a modal loop); it is no input to the program.
+  void ScriptLook(std::uint64_t at_ms, std::function<void()> look);
   // The audio output disappears (unplugged): the callback is not called any more.
   void ScriptAudioOutputLost(std::uint64_t at_ms);
   // Scripted inputs that have not arrived yet.
@@ -111,10 +115,11 @@ class HeadlessMachine final : public MouseDriverMachine {
 
  private:
   struct Input {
-    enum class Kind { Key, Move, Button, Close, AudioLost } kind;
+    enum class Kind { Key, Move, Button, Close, AudioLost, Look } kind;
     std::uint16_t word = 0;
     bool flag = false;  // held repeat (Key), pressed (Button)
     int x = 0, y = 0;   // position (Move), button (Button: x)
+    std::function<void()> look = {};
   };
 
   // A poll point: counts against the budget, lets inputs due by now arrive, runs the handler.

@@ -1,18 +1,53 @@
 #include "shell/issue_run.h"
 
+#include <memory>
+
+#include "animation/hover_animation.h"
+#include "animation/loop_animation.h"
 #include "framework/application.h"
+#include "navigation/cover_view.h"
 #include "shell/title_view.h"
+#include "storage/data_file.h"
 
 namespace zemrak {
+namespace {
+
+// Where the cover's two animated items stand (the area they draw is 200 x 160 from the corner).
+constexpr Rect kExitItemBounds{1, 312, 165, 450};
+constexpr Rect kInfoItemBounds{448, 345, 550, 440};
+
+// The title screen, then the cover's views inserted (exit item, information item, cover, so that
+// the list reads cover, information item, exit item and the cover is the current view), then the
+// application's loop until the reader leaves.
+void ShowIssue(Application& application) {
+  TitleView title;
+  title.Init();
+  title.Execute();
+  const DataFileHeader& header = TheDataFileHeader();
+
+  auto exit_item = std::make_unique<HoverAnimation>();
+  exit_item->Init(kDataFileName, kExitItemBounds, header.ExitAnimation, kExitAnimationEndOffset);
+  application.Insert(std::move(exit_item));
+
+  auto info_item = std::make_unique<LoopAnimation>();
+  info_item->Init(kDataFileName, kInfoItemBounds, header.InfoAnimation, kInfoAnimationEndOffset);
+  application.Insert(std::move(info_item));
+
+  auto cover = std::make_unique<CoverView>();
+  cover->Init(kCoverBounds);
+  PopulateCover(*cover);
+  application.Insert(std::move(cover));
+
+  application.Run();
+}
+
+}  // namespace
 
 void RunIssue() {
   Application application;
   try {
     application.Init();
-    TitleView title;
-    title.Init();
-    title.Execute();
-    application.Run();
+    ShowIssue(application);
   } catch (...) {
     // Whatever ends the program early does so in text mode, with the window closed.
     application.Done();

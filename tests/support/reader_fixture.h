@@ -27,7 +27,24 @@ inline constexpr Rgb kBackgroundColour = {200, 40, 40};
 inline constexpr Rgb kBackdropColour = {40, 200, 40};
 inline constexpr Rgb kTitleColour = {40, 40, 200};
 
-// A data file with the pictures the application and the title screen load.
+// The cover's pictures: entry k's highlight (kCoverPictureWidth x kCoverPictureHeight, one
+// colour), and the animated items' frames (frame f, from 1, a block of one colour at the top left
+// of the 200 x 160 area, the rest transparent).
+inline constexpr std::uint16_t kCoverPictureWidth = 260;
+inline constexpr std::uint16_t kCoverPictureHeight = 50;
+inline constexpr int kFrameBlockWidth = 100;
+inline constexpr int kFrameBlockHeight = 80;
+Rgb CoverEntryColour(int k);
+Rgb ExitFrameColour(int frame);
+Rgb InfoFrameColour(int frame);
+// Frames of the fixture's animations, as the animated items get them.
+inline constexpr int kFixtureExitFrames = 16;
+inline constexpr int kFixtureInfoFrames = 12;
+std::vector<std::uint8_t> FixtureAnimation(int frames, Rgb (*colour)(int), std::int64_t at,
+                                           std::int32_t end_offset);
+
+// A data file with the pictures the application, the title screen and the cover load and the two
+// animations of the cover's items.
 DataFileWriter SharedPicturesDataFile();
 
 class ReaderFixture {

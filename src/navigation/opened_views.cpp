@@ -1,0 +1,33 @@
+#include "navigation/opened_views.h"
+
+#include <memory>
+
+#include "articles/article_view.h"
+#include "articles/chart_view.h"
+#include "framework/application.h"
+#include "storage/data_file.h"
+
+namespace zemrak {
+namespace {
+
+constexpr Rect kFullScreen{0, 0, 640, 480};
+constexpr std::int16_t kArticleTopMargin = 90;
+
+}  // namespace
+
+void RunArticleView(std::uint16_t article) {
+  auto view = std::make_unique<ArticleView>();
+  view->Init(kDataFileName, article, kFullScreen, TheSharedPictures().DimBackgroundPos,
+             kArticleTopMargin);
+  view->Execute();
+  view.reset();
+}
+
+void RunChartView(std::uint16_t list) {
+  auto view = std::make_unique<ChartView>();
+  view->Init(kFullScreen, TheSharedPictures().DimBackgroundPos, list);
+  view->Execute();
+  view.reset();
+}
+
+}  // namespace zemrak

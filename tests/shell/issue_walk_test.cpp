@@ -1,0 +1,112 @@
+// The bundled sample issue read from the title to the exit item on the headless machine, through
+// every kind of screen: the cover, a section list, an article and a link in it, an export, a
+// chart, a nested section and the information panel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "display/image_primitives.h"
+#include "display/keyboard.h"
+#include "navigation/section_view.h"
+#include "runtime/banner.h"
+#include "runtime/cp866.h"
+#include "sample/built_sample.h"
+#include "support/issue_session.h"
+
+namespace zemrak {
+namespace {
+
+using namespace test_support;
+
+TEST(IssueWalk, TheSampleFromTheTitleToTheExitItem) {
+  const BuiltSample& sample = TheBuiltSample();
+  ASSERT_EQ(sample.error, "");
+  const IndexedPictureRecord background = sample.Picture(sample.header.BackgroundPicture);
+  const auto cover_at = [&](int x, int y) {
+    const std::uint8_t i = background.At(x, y);
+    return PaletteToPixel(background.Palette[3 * i], background.Palette[3 * i + 1],
+                          background.Palette[3 * i + 2]);
+  };
+  IssueSession s(sample.data_file);
+  std::uint64_t t = 300;
+  const auto key = [&](std::uint16_t k, std::uint64_t then_ms = 300) {
+    s.Key(t, k);
+    t += then_ms;
+  };
+  const auto look = [&](std::function<void()> check) {
+    s.Look(t, std::move(check));
+    t += 50;
+  };
+  std::vector<std::string> seen;
+  const auto saw = [&](std::string what, bool ok) {
+    if (!ok) seen.push_back(what);
+  };
+
+  look([&] { saw("the cover", s.At({600, 40}) == cover_at(600, 40)); });
+  // Редакция: a heading first, then "От редакции", which has links.
+  key(kKeyEnter);
+  look([&] {
+    saw("the panel's light edge", s.At({kPanelLeft, 150}) == kPanelLightEdge);
+    saw("the panel's darkened background",
+        s.At({kPanelRight - 4, 300}) == DarkenPixel(cover_at(kPanelRight - 4, 300)));
+  });
+  key(kKeyDown);
+  key(kKeyEnter, 600);
+  Pixel article_corner = 0;
+  look([&] {
+    article_corner = s.At({320, 8});
+    saw("the article over the cover", s.At({kPanelLeft, 150}) != kPanelLightEdge);
+  });
+  key(kKeyTab);
+  key(kKeyEnter, 600);  // the first link: another article, full screen
+  look([&] { saw("the linked article", s.At({320, 8}) == article_corner); });
+  key(kKeyEsc, 500);
+  key(kKeyF2, 500);  // export
+  key(kKeyEsc, 500);
+  look([&] {
+    saw("the list again after the article", s.At({kPanelLeft, 150}) == kPanelLightEdge);
+  });
+  key(kKeyEsc);
+  look([&] { saw("the cover again", s.At({kPanelLeft, 150}) == cover_at(kPanelLeft, 150)); });
+  // Железо: its fifth entry is the chart.
+  key(kKeyDown);
+  key(kKeyEnter);
+  for (int i = 0; i < 4; ++i) key(kKeyDown, 100);
+  key(kKeyEnter, 2500);
+  look([&] { saw("the chart over the list", s.At({kPanelLeft, 150}) != kPanelLightEdge); });
+  key(kKeyEsc, 800);
+  look([&] { saw("the list after the chart", s.At({kPanelLeft, 150}) == kPanelLightEdge); });
+  key(kKeyEsc);
+  // Программы: its fifth entry is a nested section.
+  key(kKeyDown);
+  key(kKeyEnter);
+  for (int i = 0; i < 3; ++i) key(kKeyDown, 100);
+  key(kKeyEnter);
+  look([&] { saw("the nested list", s.At({kPanelLeft, 150}) == kPanelLightEdge); });
+  key(kKeyEsc);
+  key(kKeyEsc);
+  look([&] {
+    saw("the cover after the lists", s.At({kPanelLeft, 150}) == cover_at(kPanelLeft, 150));
+  });
+  // The information panel, from the cover's F1.
+  key(kKeyF1, 2500);
+  look([&] { saw("the information panel", s.At({100, 470}) != cover_at(100, 470)); });
+  key(kKeyEsc, 2500);
+  look([&] { saw("the cover after the panel", s.At({100, 250}) == cover_at(100, 250)); });
+  // The exit item: the pointer on it, a left click.
+  s.Move(t, 60, 400);
+  t += 1000;
+  s.Click(t, kLeftButton);
+  const SessionResult r = s.Run();
+  EXPECT_EQ(seen, std::vector<std::string>{});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string epilogue;
+  for (const std::string& line : BannerLines()) epilogue += Cp866ToUtf8(line) + "\n";
+  for (const std::string& line : CreditLines()) epilogue += Cp866ToUtf8(line) + "\n";
+  EXPECT_EQ(r.out, epilogue + "\n");
+  EXPECT_TRUE(std::filesystem::exists(s.Fixture().Dir().Path() / "zemr0000.txt"));
+  EXPECT_EQ(s.Machine().PendingInputs(), 0u);
+}
+
+}  // namespace
+}  // namespace zemrak
