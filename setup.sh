@@ -11,7 +11,7 @@ mode=${1:-build}
 packages=(
   cmake g++ make pkg-config     # the build
   libsdl2-dev                   # the desktop machine: window, input, audio output
-  libx11-dev                    # the window's legacy title and full-screen state on X11 desktops
+  libx11-dev                    # the window's legacy title and full-screen state on X11 desktops; the tests that close it
   libgtest-dev libgmock-dev     # the tests
   libbenchmark-dev              # the benchmarks
   libpng-dev                    # screenshots, and pictures in the issue sources
@@ -20,7 +20,7 @@ packages=(
   libtomlplusplus-dev           # the issue sources' manifest
   libimagequant-dev             # truecolour pictures in the issue sources, reduced to 256 colours
   libgif-dev                    # animations in the issue sources
-  libopenmpt-dev                # checking the issue's music module
+  libopenmpt-dev                # playing the music, checking the issue's music module
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
   xvfb xauth                    # the tests that open a real window
   openbox                       # a window manager for the tests of the window on a desktop

@@ -63,13 +63,17 @@ bool HeadlessMachine::SavePng(const std::filesystem::path& path) const {
 void HeadlessMachine::AdvanceTo(std::uint64_t at_ms) { RunClockTo(at_ms * 1000); }
 
 bool HeadlessMachine::OpenScreen() {
+  calls_.push_back("OpenScreen");
   if (!screen_available_) return false;
   std::fill(screen_.begin(), screen_.end(), 0);
   screen_open_ = true;
   return true;
 }
 
-void HeadlessMachine::CloseScreen() { screen_open_ = false; }
+void HeadlessMachine::CloseScreen() {
+  if (screen_open_) calls_.push_back("CloseScreen");
+  screen_open_ = false;
+}
 
 std::uint16_t* HeadlessMachine::ScreenPixels() { return screen_.data(); }
 
@@ -170,6 +174,7 @@ std::vector<std::string> HeadlessMachine::AudioOutputNames() {
 }
 
 AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallback callback) {
+  calls_.push_back("OpenAudio");
   AudioOpenResult result;
   if (audio_open_) {
     result.error = "the audio output is open already";
@@ -195,6 +200,7 @@ AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallbac
 
 void HeadlessMachine::PauseAudio(bool paused) {
   if (!audio_open_ || paused == audio_paused_) return;
+  calls_.push_back(paused ? "PauseAudio" : "PlayAudio");
   audio_paused_ = paused;
   if (!paused) {
     audio_resumed_us_ = now_us_;
@@ -204,6 +210,7 @@ void HeadlessMachine::PauseAudio(bool paused) {
 }
 
 void HeadlessMachine::CloseAudio() {
+  if (audio_open_) calls_.push_back("CloseAudio");
   audio_open_ = false;
   audio_paused_ = true;
   audio_callback_ = nullptr;

@@ -84,6 +84,9 @@ class HeadlessMachine final : public MouseDriverMachine {
   std::uint64_t AudioCallbacks() const { return audio_callbacks_; }
   const std::vector<std::int16_t>& RenderedAudio16() const { return rendered16_; }
   const std::vector<float>& RenderedAudioFloat() const { return rendered_float_; }
+  // The screen and audio calls the program made, in order: "OpenScreen", "CloseScreen",
+  // "OpenAudio", "PlayAudio", "PauseAudio", "CloseAudio".
+  const std::vector<std::string>& Calls() const { return calls_; }
   void ClearRenderedAudio() {
     rendered16_.clear();
     rendered_float_.clear();
@@ -151,6 +154,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   std::uint64_t audio_resumed_us_ = 0;     // virtual time the output last started playing
   std::uint64_t audio_frames_played_ = 0;  // frames asked for since then
   std::uint64_t audio_callbacks_ = 0;
+  std::vector<std::string> calls_;
   std::vector<std::int16_t> rendered16_;
   std::vector<float> rendered_float_;
 

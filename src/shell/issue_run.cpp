@@ -5,7 +5,10 @@
 #include "animation/hover_animation.h"
 #include "animation/loop_animation.h"
 #include "framework/application.h"
+#include "music/background_music.h"
 #include "navigation/cover_view.h"
+#include "shell/entry.h"
+#include "shell/options.h"
 #include "shell/title_view.h"
 #include "storage/data_file.h"
 
@@ -43,7 +46,20 @@ void ShowIssue(Application& application) {
 
 }  // namespace
 
+namespace {
+
+// The music steps: the music plays from before the application starts until after it is down.
+void StartMusic() {
+  if (MusicOn()) StartBackgroundMusic(kMusicFileName, FindOption("SetupMidas") != 0);
+}
+void StopMusic() {
+  if (MusicOn()) StopBackgroundMusic();
+}
+
+}  // namespace
+
 void RunIssue() {
+  StartMusic();
   Application application;
   try {
     application.Init();
@@ -51,9 +67,11 @@ void RunIssue() {
   } catch (...) {
     // Whatever ends the program early does so in text mode, with the window closed.
     application.Done();
+    StopMusic();
     throw;
   }
   application.Done();
+  StopMusic();
 }
 
 }  // namespace zemrak

@@ -58,7 +58,8 @@ TEST(ApplicationStart, FailuresAreReportedInTextModeWithExitCode1) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     ReaderFixture fixture;
-    XmsDriver xms({.free_kb = c.enough_memory ? kArenaKb : kArenaKb - 1});
+    XmsDriver xms(
+        {.free_kb = static_cast<std::uint32_t>(c.enough_memory ? kArenaKb : kArenaKb - 1)});
     fixture.Machine().SetScreenAvailable(c.screen);
     const RunResult r = RunReader();
     EXPECT_EQ(r.exit_code, 1);

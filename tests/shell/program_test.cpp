@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
 #include "runtime/cp866.h"
 #include "runtime/banner.h"
+#include "sample/built_sample.h"
 #include "storage/data_file.h"
 #include "storage/data_file_writer.h"
 #include "support/reader_fixture.h"
@@ -141,6 +147,41 @@ TEST(ReaderProgram, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, Epilogue());
   }
+}
+
+// The real program on the desktop with the sample issue: SDL's disk audio driver writes what the
+// output plays to a file, which then holds the music.
+TEST(ReaderProgram, PlaysTheMusicThroughTheDesktopsAudioOutput) {
+  const auto xvfb = test_support::FindXvfb();
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::VirtualDisplay display;
+  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+  TempDir dir;
+  for (const char* name : {"zemrak6.dat", "zemrak6.s3m"}) {
+    std::filesystem::copy_file(test_support::SampleIssueDir() / name, dir.Path() / name);
+  }
+  const std::filesystem::path played = dir.Path() / "played.raw";
+  test_support::StartedProcess reader(
+      ZEMRAK_BINARY, {}, dir.Path(),
+      {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=disk",
+       "SDL_DISKAUDIOFILE=" + played.string(), "XDG_CONFIG_HOME=" + dir.Path().string(),
+       "MIDAS=rate=22050 mode=stereo"});
+  ASSERT_TRUE(test_support::WaitForWindow("Земрак", 20000)) << "no window";
+  // The disk driver plays at the pace of real time: a second and a half of it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(test_support::CloseWindow("Земрак"));
+  const ProcessResult r = reader.Finish(20000);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, Epilogue());
+  const std::vector<std::uint8_t> bytes = test_support::ReadFileBytes(played);
+  ASSERT_GE(bytes.size(), 22050u * 4) << "less than a second played";
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::int16_t sample;
+    std::memcpy(&sample, &bytes[i], 2);
+    if (sample > 300 || sample < -300) ++loud;
+  }
+  EXPECT_GT(loud, bytes.size() / 2 / 10) << "the file holds no sound";
 }
 
 }  // namespace

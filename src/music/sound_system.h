@@ -1,0 +1,61 @@
+// The sound system the music plays through: its settings, its set-up screen, one audio
+// output of the machine, and modules rendered in the output's callback. The program drives it
+// only through these operations, in this order, and each failure ends the program: the sound
+// system closes itself down and the program ends with "MIDAS Error: " and the reason (exit
+// code 1), or "MIDAS parser error: " for a malformed setting.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "music/module_player.h"
+#include "music/sound_settings.h"
+
+namespace zemrak {
+
+class SoundSystem {
+ public:
+  using ModuleHandle = int;  // 0: none
+
+  SoundSystem() = default;
+  ~SoundSystem();
+  SoundSystem(const SoundSystem&) = delete;
+  SoundSystem& operator=(const SoundSystem&) = delete;
+
+  // 1. The settings as the sound system ships them.
+  void ResetConfig();
+  // 2. The settings file, then the "MIDAS" environment variable, each over the one before.
+  void ReadConfig();
+  // 3. The interactive set-up screen; its answer is not used.
+  void RunSetup();
+  // 4. Opens the machine's audio output with the settings.
+  void Init();
+  // 5. Loads a module file once; its handle is kept until the end.
+  ModuleHandle LoadModule(const std::string& file_name);
+  // 6. Starts playing the module in the output's callback.
+  void PlayModule(ModuleHandle module);
+  // 7. Stops playing and releases the module.
+  void StopModule(ModuleHandle module);
+  void FreeModule(ModuleHandle module);
+  // 8. Closes the audio output.
+  void Close();
+
+  const SoundSettings& Settings() const { return settings_; }
+  bool Initialised() const { return initialised_; }
+
+ private:
+  [[noreturn]] void Fail(const std::string& prefix, const std::string& reason);
+  void Render(void* samples, std::size_t frames);
+
+  SoundSettings settings_;
+  bool initialised_ = false;
+  int channels_ = 2;
+  int rate_ = 48000;
+  std::unique_ptr<ModulePlayer> module_;
+  // Read by the output's callback: the module playing, or none. Set only while the output is
+  // paused, so the callback never meets a module being made or released.
+  std::atomic<ModulePlayer*> playing_ = nullptr;
+};
+
+}  // namespace zemrak
