@@ -58,7 +58,8 @@ std::optional<std::string> PlainLine(const std::string& line) {
   for (std::size_t b = 0; b < line.size(); ++b) {
     if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
       if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3])) {
-        return std::nullopt;
+        text += "\\@";  // an at-sign that starts no colour code
+        continue;
       }
       text += line.substr(b, 4);
       b += 3;
@@ -143,11 +144,9 @@ std::optional<std::vector<std::string>> MarkedUpLines(
       return true;
     };
     for (std::size_t b = 0; b < line.size(); ++b) {
-      if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
-        if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3]) ||
-            covered > 0) {
-          return std::nullopt;
-        }
+      if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X' && b + 3 < line.size() &&
+          IsHexDigit(line[b + 2]) && IsHexDigit(line[b + 3])) {
+        if (covered > 0) return std::nullopt;
         text += line.substr(b, 4);
         bang_last = false;
         b += 3;
@@ -159,7 +158,8 @@ std::optional<std::vector<std::string>> MarkedUpLines(
         --covered;
       } else {
         const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
-        text += glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+        const bool starts_no_code = glyph == "@" && b + 1 < line.size() && line[b + 1] == 'X';
+        text += glyph == "[" || glyph == "\\" || starts_no_code ? "\\" + glyph : glyph;
         bang_last = glyph == "!";
       }
       ++column;
@@ -221,6 +221,10 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
           warnings.push_back("item " + std::to_string(i + 1) +
                              ": its area differs from its picture");
         }
+      } else if (!item.HasPicture() && !item.IsLink()) {
+        out += "item: kind " + std::to_string(item.Kind) + " " + std::to_string(a.ax) + " " +
+               std::to_string(a.ay) + " " + std::to_string(a.bx) + " " + std::to_string(a.by) +
+               " " + std::to_string(item.Target) + " \"" + IssueTextToUtf8(item.LinkText) + "\"\n";
       } else {
         warnings.push_back("item " + std::to_string(i + 1) + " (kind " + std::to_string(item.Kind) +
                            ") cannot be written and is left out");
@@ -234,8 +238,6 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
     } else if (const auto plain = PlainLine(lines[n])) {
       out += *plain + "\n";
     } else {
-      warnings.push_back("line " + std::to_string(n + 1) +
-                         " holds a colour code without two digits");
       out += IssueTextToUtf8(lines[n]) + "\n";
     }
   }
@@ -262,36 +264,38 @@ std::string SectionSource(const SectionBlock& block, const PartNames& names,
   for (std::size_t i = 0; i < block.Items.size(); ++i) {
     const SectionItem& item = block.Items[i];
     const std::string title = SourceTitle(item.Title);
-    const auto entry = [&](const char* kind, const std::string& target) {
-      if (target.empty()) {
-        warnings.push_back("entry " + std::to_string(i + 1) + " opens " + kind + " " +
-                           std::to_string(item.Target) +
-                           ", which does not exist; written as a heading");
-        out += "heading " + title + "\n";
-      } else {
-        out += std::string(kind) + " " + target + " " + title + "\n";
-      }
-    };
+    std::string target;
     switch (item.Kind) {
       case 0:
-        if (item.Target != 0)
-          warnings.push_back("heading " + std::to_string(i + 1) + " has a target");
-        out += "heading " + title + "\n";
+        if (item.Target == 0) {
+          out += "heading " + title + "\n";
+          continue;
+        }
         break;
       case 1:
-        entry("article", names.Article(item.Target));
+        target = names.Article(item.Target);
         break;
       case 2:
-        entry("section", names.Section(item.Target));
+        target = names.Section(item.Target);
         break;
       case 3:
-        entry("list", names.List(item.Target));
+        target = names.List(item.Target);
         break;
       default:
-        warnings.push_back("entry " + std::to_string(i + 1) + " is of kind " +
-                           std::to_string(item.Kind) + "; written as a heading");
-        out += "heading " + title + "\n";
+        break;
     }
+    static const char* const kKinds[] = {"heading", "article", "section", "list"};
+    if (!target.empty()) {
+      out += std::string(kKinds[item.Kind]) + " " + target + " " + title + "\n";
+      continue;
+    }
+    if (item.Kind >= 1 && item.Kind <= 3) {
+      warnings.push_back("entry " + std::to_string(i + 1) + " opens " + kKinds[item.Kind] + " " +
+                         std::to_string(item.Target) + ", which does not exist");
+    }
+    // Written with its numbers as they are.
+    out += "kind " + std::to_string(item.Kind) + " " + std::to_string(item.Target) + " " + title +
+           "\n";
   }
   return out;
 }
