@@ -27,6 +27,7 @@ packages=(
   xdotool                       # the test of the installed reader presses its keys
   desktop-file-utils appstream  # the test of the installed desktop entry and metadata
   man-db groff-base             # the test of the manual pages
+  dpkg-dev file                 # the Debian package's dependencies, worked out by CPack
   ffmpeg                        # tests decode the animations the tools write
 )
 
