@@ -475,6 +475,24 @@ void Compiler::CompileLine(const std::string& line, int page_line, int source_li
   };
   for (std::size_t i = 0; i < line.size();) {
     const char c = line[i];
+    // The codes of LF and CR, whose glyphs are refused: LF is shown as its glyph, CR ends the
+    // line (only at a line's end, where it stands for a line end of a CR alone).
+    if (std::string_view(line).substr(i).starts_with("\\x0A")) {
+      stored.push_back('\n');
+      ++columns;
+      i += 4;
+      continue;
+    }
+    if (std::string_view(line).substr(i).starts_with("\\x0D")) {
+      if (i + 4 != line.size()) {
+        throw SourceError(file, source_line,
+                          "column " + std::to_string(columns + 1) +
+                              ": \\x0D ends a line; it stands only at the line's end");
+      }
+      stored.push_back('\r');
+      i += 4;
+      continue;
+    }
     if (c == '\\' && i + 1 < line.size() &&
         std::string_view("[]!\\@").find(line[i + 1]) != std::string_view::npos) {
       if (line[i + 1] == '@' && i + 4 < line.size() && line[i + 2] == 'X' &&
@@ -586,7 +604,7 @@ void Compiler::CompileLine(const std::string& line, int page_line, int source_li
                              (info ? "information panel" : "page") + " shows " +
                              std::to_string(max_columns)});
   }
-  if (stored.size() > kMaxStoredLineBytes) {
+  if (stored.size() - (!stored.empty() && stored.back() == '\r' ? 1 : 0) > kMaxStoredLineBytes) {
     throw SourceError(file, source_line,
                       "line holds " + std::to_string(stored.size()) +
                           " characters with its colour codes; at most 255");
@@ -639,7 +657,9 @@ StoredArticle Compiler::CompileArticle(const std::string& name, bool info) {
     std::string stored;
     CompileLine(lines[k], page_line, static_cast<int>(k + 1), info, file, article, stored);
     text += stored;
-    if (last_line_end || k + 1 < lines.size()) text += "\r\n";
+    // A line that ends in \x0D has its line end: a CR alone.
+    const bool bare_cr = !stored.empty() && stored.back() == '\r';
+    if (!bare_cr && (last_line_end || k + 1 < lines.size())) text += "\r\n";
   }
   if (text.size() > 0xFFFF) throw SourceError(file, 0, "text longer than 65535 bytes");
   article.Text.assign(text.begin(), text.end());

@@ -51,9 +51,16 @@ std::string EscapeMarkupText(const std::string& utf8) {
 
 namespace {
 
+// One character of a stored line as source text: the characters that would start markup
+// escaped, and LF, whose glyph the compiler refuses, as \x0A.
+std::string LineCharacter(char c) {
+  if (c == '\n') return "\\x0A";
+  const std::string glyph = IssueTextToUtf8(std::string(1, c));
+  return glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+}
+
 // A stored line as source text without markup: the characters that would start markup escaped.
-// Nothing when it holds a colour code the compiler would not take.
-std::optional<std::string> PlainLine(const std::string& line) {
+std::string PlainLine(const std::string& line) {
   std::string text;
   for (std::size_t b = 0; b < line.size(); ++b) {
     if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
@@ -65,8 +72,7 @@ std::optional<std::string> PlainLine(const std::string& line) {
       b += 3;
       continue;
     }
-    const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
-    text += glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+    text += LineCharacter(line[b]);
   }
   return text;
 }
@@ -157,10 +163,10 @@ std::optional<std::vector<std::string>> MarkedUpLines(
         if (line[b] != ' ') return std::nullopt;  // text under a link would be lost
         --covered;
       } else {
-        const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
-        const bool starts_no_code = glyph == "@" && b + 1 < line.size() && line[b + 1] == 'X';
-        text += glyph == "[" || glyph == "\\" || starts_no_code ? "\\" + glyph : glyph;
-        bang_last = glyph == "!";
+        text += line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X'
+                    ? "\\@"
+                    : LineCharacter(line[b]);
+        bang_last = line[b] == '!';
       }
       ++column;
     }
@@ -179,18 +185,22 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
                           std::vector<std::string>& warnings) {
   std::string out = "title: " + SourceTitle(article.Header.Title) + "\n";
   std::vector<std::string> lines = article.Lines();
-  std::string text(article.Text.begin(), article.Text.end());
-  std::string rebuilt;
-  for (const std::string& line : lines) rebuilt += line + "\r\n";
-  const bool last_line_end = rebuilt == text;
-  if (!last_line_end) {
-    if (!rebuilt.empty()) rebuilt.resize(rebuilt.size() - 2);
-    if (rebuilt == text) {
-      out += "last-line-end: no\n";
-    } else {
-      warnings.push_back("its text holds line ends other than CR LF");
+  // How each line ends: CR LF, a CR alone (written as \x0D at the line's end), or, for the last
+  // line only, the end of the text.
+  std::vector<bool> bare_cr;
+  bool last_line_end = true;
+  {
+    const auto& t = article.Text;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '\r') continue;
+      const bool lf = i + 1 < t.size() && t[i + 1] == '\n';
+      bare_cr.push_back(!lf);
+      if (lf) ++i;
     }
+    last_line_end = bare_cr.size() == lines.size();
+    bare_cr.resize(lines.size(), false);
   }
+  if (!last_line_end) out += "last-line-end: no\n";
   if (article.Header.LineCount != lines.size()) {
     out += "lines: " + std::to_string(article.Header.LineCount) + "\n";
   }
@@ -233,13 +243,8 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
   }
   out += "---\n";
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (marked) {
-      out += (*marked)[n] + "\n";
-    } else if (const auto plain = PlainLine(lines[n])) {
-      out += *plain + "\n";
-    } else {
-      out += IssueTextToUtf8(lines[n]) + "\n";
-    }
+    out += marked ? (*marked)[n] : PlainLine(lines[n]);
+    out += bare_cr[n] ? "\\x0D\n" : "\n";
   }
   return out;
 }

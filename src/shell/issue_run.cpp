@@ -19,13 +19,18 @@ namespace {
 constexpr Rect kExitItemBounds{1, 312, 165, 450};
 constexpr Rect kInfoItemBounds{448, 345, 550, 440};
 
-// The title screen, then the cover's views inserted (exit item, information item, cover, so that
-// the list reads cover, information item, exit item and the cover is the current view), then the
-// application's loop until the reader leaves.
+// The title screen, then the cover's views, then the application's loop until the reader leaves.
 void ShowIssue(Application& application) {
   TitleView title;
   title.Init();
   title.Execute();
+  BuildCover(application);
+  application.Run();
+}
+
+}  // namespace
+
+void BuildCover(Application& application) {
   const DataFileHeader& header = TheDataFileHeader();
 
   auto exit_item = std::make_unique<HoverAnimation>();
@@ -40,11 +45,7 @@ void ShowIssue(Application& application) {
   cover->Init(kCoverBounds);
   PopulateCover(*cover);
   application.Insert(std::move(cover));
-
-  application.Run();
 }
-
-}  // namespace
 
 namespace {
 

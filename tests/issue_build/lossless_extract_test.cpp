@@ -290,6 +290,19 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
                       add_lines(a, {"@Xq", "@x1E @X-1"});
                       a.Items[0].Area.ax = 3;  // off the column grid
                     })},
+      {"line ends of a CR alone and LFs inside lines",
+       with_article(3, long_article,
+                    [](StoredArticle& a) {
+                      const std::string text = "cr alone\rlf\ninside\r\n\n\rtwo\r\r\n";
+                      a.Text.insert(a.Text.begin(), text.begin(), text.end());
+                      a.Header.LineCount = static_cast<std::uint16_t>(a.Header.LineCount + 5);
+                      for (ArticleItem& item : a.Items) {
+                        item.Area.ay = static_cast<std::int16_t>(item.Area.ay + 80);
+                        item.Area.by = static_cast<std::int16_t>(item.Area.by + 80);
+                      }
+                    })},
+      {"a text that ends in a CR alone",
+       with_article(2, info, [](StoredArticle& a) { a.Text.pop_back(); })},
       {"article items of unknown kinds", with_article(3, long_article,
                                                       [](StoredArticle& a) {
                                                         ArticleItem odd;

@@ -200,6 +200,8 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
        "articles/long.txt:3: line holds 256 characters with its colour codes; at most 255"},
       {"articles/long.txt", "title: t\n---\nok \\@X1E\n",
        "articles/long.txt:3: column 4: \\@ before X and two colour digits is still a colour code"},
+      {"articles/long.txt", "title: t\n---\nok\\x0D and on\n",
+       "articles/long.txt:3: column 3: \\x0D ends a line; it stands only at the line's end"},
       {"articles/long.txt", "title: t\nitem: kind 2 0 0 8 16 0 x\n---\n",
        "articles/long.txt:2: 'item: kind' needs a kind from 3 to 255"},
       {"articles/long.txt", "title: " + std::string(80, 'T') + "\n---\n",
