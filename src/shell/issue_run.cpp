@@ -39,11 +39,13 @@ void BuildCover(Application& application) {
 
   auto info_item = std::make_unique<LoopAnimation>();
   info_item->Init(kDataFileName, kInfoItemBounds, header.InfoAnimation, kInfoAnimationEndOffset);
+  LoopAnimation& info = *info_item;
   application.Insert(std::move(info_item));
 
   auto cover = std::make_unique<CoverView>();
   cover->Init(kCoverBounds);
   PopulateCover(*cover);
+  info.AfterPanel = [&cover = *cover] { cover.Draw(); };
   application.Insert(std::move(cover));
 }
 
