@@ -24,9 +24,10 @@ packages=(
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
   xvfb xauth                    # the tests that open a real window
   openbox                       # a window manager for the tests of the window on a desktop
-  xdotool                       # the test of the installed reader presses its keys
+  xdotool                       # the tests that press the reader's keys and move its pointer
   desktop-file-utils appstream  # the test of the installed desktop entry and metadata
   man-db groff-base             # the test of the manual pages
+  dpkg-dev file                 # the Debian package's dependencies, worked out by CPack
   ffmpeg                        # tests decode the animations the tools write
 )
 

@@ -11,7 +11,10 @@ void LoopAnimation::HandleEvent(Event& event) {
       Draw();
     }
     ClearKind(event, EvTick);
-    if (HasKind(event, EvMouse) && event.Released == kLeftButton) RunInfoPanel();
+    if (HasKind(event, EvMouse) && event.Released == kLeftButton) {
+      RunInfoPanel();
+      if (AfterPanel) AfterPanel();
+    }
   }
   if (HasKind(event, EvTick)) {
     ++Current;

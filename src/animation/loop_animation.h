@@ -2,6 +2,8 @@
 // rests on frame 10 while the pointer is over it, and opens the information panel when clicked.
 #pragma once
 
+#include <functional>
+
 #include "animation/animated_picture.h"
 
 namespace zemrak {
@@ -13,6 +15,11 @@ class LoopAnimation : public AnimatedPicture {
   // Frames 1 to FrameCount - 2 in a loop, one per tick; the tick is taken from the event, so the
   // views after this one do not see it.
   void HandleEvent(Event& event) override;
+
+  // Redraws what else the information panel covered once it has closed (the cover's highlight);
+  // the stored item put back only the background, and the highlight stayed away until the
+  // selection next moved.
+  std::function<void()> AfterPanel;
 };
 
 }  // namespace zemrak

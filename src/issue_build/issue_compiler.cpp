@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "issue_build/flc_encoder.h"
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/list_resource.h"
 #include "format/section_block.h"
+#include "issue_build/flc_encoder.h"
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/source_error.h"
@@ -112,7 +112,9 @@ std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& bytes, bool 
 }
 
 // The names of the source files of one kind, sorted: their order gives the table numbers.
-std::map<std::string, std::uint16_t> Number(const fs::path& folder, const std::string& extension) {
+std::map<std::string, std::uint16_t> Number(const fs::path& folder, const std::string& extension,
+                                            const std::map<std::string, std::string>& same,
+                                            const std::string& manifest) {
   std::vector<std::string> names;
   if (fs::is_directory(folder)) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -129,6 +131,23 @@ std::map<std::string, std::uint16_t> Number(const fs::path& folder, const std::s
         names.push_back(name);
       }
     }
+  }
+  const std::set<std::string> files(names.begin(), names.end());
+  for (const auto& [alias, target] : same) {
+    const std::string kind = folder.filename().string();
+    if (files.contains(alias)) {
+      throw SourceError(manifest, 0,
+                        "[same." + kind + "] names " + alias + ", which has a file of its own");
+    }
+    if (!files.contains(target)) {
+      throw SourceError(manifest, 0,
+                        "[same." + kind + "] " + alias + " = '" + target + "': no file " + kind +
+                            "/" + target + extension);
+    }
+    names.push_back(alias);
+  }
+  if (names.size() > 0xFFFF) {
+    throw SourceError(manifest, 0, "more than 65535 " + folder.filename().string());
   }
   std::sort(names.begin(), names.end());
   std::map<std::string, std::uint16_t> numbers;
@@ -181,6 +200,7 @@ class Compiler {
   fs::path root_;
   std::string manifest_ = kManifestName;
   std::map<std::string, std::uint16_t> articles_, sections_, lists_;
+  std::vector<SourceWarning> warnings_;
 };
 
 void Compiler::CheckKeys(const toml::table& table, const std::set<std::string>& allowed) const {
@@ -287,9 +307,25 @@ SectionBlock Compiler::CompileSection(const std::string& name) {
         item.Kind = static_cast<std::uint8_t>(SectionItemKind::List);
         item.Target = Lookup(lists_, target, "list", file, n);
       }
+    } else if (kind == "kind") {
+      // Any kind byte with any target word, as numbers: what the section view does with them is
+      // its own affair.
+      std::istringstream numbers(rest);
+      long kind_number = -1, target = -1;
+      numbers >> kind_number >> target;
+      if (!numbers || kind_number < 0 || kind_number > 255 || target < 0 || target > 0xFFFF) {
+        throw SourceError(file, n,
+                          "'kind' needs a kind from 0 to 255 and a target from 0 to 65535");
+      }
+      item.Kind = static_cast<std::uint8_t>(kind_number);
+      item.Target = static_cast<std::uint16_t>(target);
+      std::string title;
+      std::getline(numbers, title);
+      rest = Trim(title);
     } else {
-      throw SourceError(file, n,
-                        "unknown entry kind '" + kind + "' (heading, article, section or list)");
+      throw SourceError(
+          file, n,
+          "unknown entry kind '" + kind + "' (heading, article, section, list or kind N TARGET)");
     }
     item.Title = Text(Unquote(rest), SectionItem::kTitleMax, "title", file, n);
     if (block.Items.size() >= kMaxSectionEntries) {
@@ -439,8 +475,32 @@ void Compiler::CompileLine(const std::string& line, int page_line, int source_li
   };
   for (std::size_t i = 0; i < line.size();) {
     const char c = line[i];
+    // The codes of LF and CR, whose glyphs are refused: LF is shown as its glyph, CR ends the
+    // line (only at a line's end, where it stands for a line end of a CR alone).
+    if (std::string_view(line).substr(i).starts_with("\\x0A")) {
+      stored.push_back('\n');
+      ++columns;
+      i += 4;
+      continue;
+    }
+    if (std::string_view(line).substr(i).starts_with("\\x0D")) {
+      if (i + 4 != line.size()) {
+        throw SourceError(file, source_line,
+                          "column " + std::to_string(columns + 1) +
+                              ": \\x0D ends a line; it stands only at the line's end");
+      }
+      stored.push_back('\r');
+      i += 4;
+      continue;
+    }
     if (c == '\\' && i + 1 < line.size() &&
-        std::string_view("[]!\\").find(line[i + 1]) != std::string_view::npos) {
+        std::string_view("[]!\\@").find(line[i + 1]) != std::string_view::npos) {
+      if (line[i + 1] == '@' && i + 4 < line.size() && line[i + 2] == 'X' &&
+          IsHexDigit(line[i + 3]) && IsHexDigit(line[i + 4])) {
+        throw SourceError(file, source_line,
+                          "column " + std::to_string(columns + 1) +
+                              ": \\@ before X and two colour digits is still a colour code");
+      }
       stored.push_back(line[i + 1]);
       ++columns;
       i += 2;
@@ -521,7 +581,8 @@ void Compiler::CompileLine(const std::string& line, int page_line, int source_li
       if (i + 3 >= line.size() || !IsHexDigit(line[i + 2]) || !IsHexDigit(line[i + 3])) {
         throw SourceError(file, source_line,
                           "colour code at column " + std::to_string(columns + 1) +
-                              " needs two hexadecimal digits 0-9, A-F after @X");
+                              " needs two hexadecimal digits 0-9, A-F after @X (\\@ for an "
+                              "at-sign that starts none)");
       }
       stored.append(line, i, 4);
       i += 4;
@@ -538,12 +599,12 @@ void Compiler::CompileLine(const std::string& line, int page_line, int source_li
     i += length;
   }
   if (columns > max_columns) {
-    throw SourceError(file, source_line,
-                      "line is " + std::to_string(columns) + " columns wide; the " +
-                          (info ? "information panel" : "page") + " shows " +
-                          std::to_string(max_columns));
+    warnings_.push_back({file, source_line,
+                         "line is " + std::to_string(columns) + " columns wide; the " +
+                             (info ? "information panel" : "page") + " shows " +
+                             std::to_string(max_columns)});
   }
-  if (stored.size() > kMaxStoredLineBytes) {
+  if (stored.size() - (!stored.empty() && stored.back() == '\r' ? 1 : 0) > kMaxStoredLineBytes) {
     throw SourceError(file, source_line,
                       "line holds " + std::to_string(stored.size()) +
                           " characters with its colour codes; at most 255");
@@ -596,7 +657,9 @@ StoredArticle Compiler::CompileArticle(const std::string& name, bool info) {
     std::string stored;
     CompileLine(lines[k], page_line, static_cast<int>(k + 1), info, file, article, stored);
     text += stored;
-    if (last_line_end || k + 1 < lines.size()) text += "\r\n";
+    // A line that ends in \x0D has its line end: a CR alone.
+    const bool bare_cr = !stored.empty() && stored.back() == '\r';
+    if (!bare_cr && (last_line_end || k + 1 < lines.size())) text += "\r\n";
   }
   if (text.size() > 0xFFFF) throw SourceError(file, 0, "text longer than 65535 bytes");
   article.Text.assign(text.begin(), text.end());
@@ -655,9 +718,24 @@ void Compiler::HeaderItem(const std::string& item_text, bool info, const std::st
                      static_cast<std::int16_t>(y + picture->Height)};
     if (kind == "picture-link")
       item.Target = Lookup(articles_, word("target"), "article", file, line);
+  } else if (kind == "kind") {
+    // An item of a kind the reader neither draws nor opens, kept as it is.
+    long kind_number = -1, target = -1;
+    if (!(in >> kind_number) || kind_number <= ItemPictureLink || kind_number > 255) {
+      throw SourceError(file, line, "'item: kind' needs a kind from 3 to 255");
+    }
+    item.Kind = static_cast<std::uint8_t>(kind_number);
+    item.Area = Rect{coordinate(), coordinate(), coordinate(), coordinate()};
+    if (!(in >> target) || target < 0 || target > 0xFFFF) {
+      throw SourceError(file, line, "'item: kind' needs a target from 0 to 65535");
+    }
+    item.Target = static_cast<std::uint16_t>(target);
+    std::string rest;
+    std::getline(in, rest);
+    item.LinkText = Text(Unquote(Trim(rest)), ArticleItem::kLinkTextMax, "item text", file, line);
   } else {
     throw SourceError(file, line,
-                      "unknown item kind '" + kind + "' (link, picture or picture-link)");
+                      "unknown item kind '" + kind + "' (link, picture, picture-link or kind N)");
   }
   article.Items.push_back(std::move(item));
   article.Pictures.push_back(std::move(picture));
@@ -674,27 +752,66 @@ CompiledIssue Compiler::Run() {
     throw SourceError(manifest_, static_cast<int>(e.source().begin.line),
                       std::string(e.description()));
   }
-  CheckKeys(manifest, {"info_article", "music", "cover_title", "pictures", "animations", "cover"});
-  articles_ = Number(root_ / "articles", ".txt");
-  sections_ = Number(root_ / "sections", ".txt");
-  lists_ = Number(root_ / "lists", ".tsv");
+  CheckKeys(manifest,
+            {"info_article", "music", "cover_title", "pictures", "animations", "cover", "same"});
+  // Names that share the resource of another of their kind ([same.articles] and the like) take
+  // their numbers among the files' names.
+  std::map<std::string, std::string> same[3];
+  const char* const kSameKinds[3] = {"articles", "sections", "lists"};
+  if (manifest.contains("same")) {
+    const toml::node& same_node = Require(manifest, "same");
+    const toml::table* same_table = same_node.as_table();
+    if (same_table == nullptr)
+      throw SourceError(manifest_, LineOf(same_node), "[same] must be a table");
+    CheckKeys(*same_table, {"articles", "sections", "lists"});
+    for (int k = 0; k < 3; ++k) {
+      const toml::node* kind_node = same_table->get(kSameKinds[k]);
+      if (kind_node == nullptr) continue;
+      const toml::table* kind_table = kind_node->as_table();
+      if (kind_table == nullptr) {
+        throw SourceError(manifest_, LineOf(*kind_node),
+                          std::string("[same.") + kSameKinds[k] + "] must be a table");
+      }
+      for (const auto& [key, node] : *kind_table) {
+        const auto value = node.value<std::string>();
+        if (!value) {
+          throw SourceError(
+              manifest_, LineOf(node),
+              "'" + std::string(key.str()) + "' must name one of the " + kSameKinds[k]);
+        }
+        same[k][std::string(key.str())] = *value;
+      }
+    }
+  }
+  articles_ = Number(root_ / "articles", ".txt", same[0], manifest_);
+  sections_ = Number(root_ / "sections", ".txt", same[1], manifest_);
+  lists_ = Number(root_ / "lists", ".tsv", same[2], manifest_);
+  // The name whose file holds a name's resource.
+  const auto source_of = [&](int k, const std::string& name) {
+    const auto it = same[k].find(name);
+    return it == same[k].end() ? name : it->second;
+  };
 
   const std::string info_name = StringAt(manifest, "info_article");
   const std::uint16_t info_article =
       Lookup(articles_, info_name, "article", manifest_, LineOf(Require(manifest, "info_article")));
+  const std::string info_source = source_of(0, info_name);
 
-  std::vector<std::vector<std::uint8_t>> section_blocks;
+  std::map<std::string, std::vector<std::uint8_t>> section_blocks;
   for (const auto& [name, number] : sections_) {
-    section_blocks.emplace_back();
-    CompileSection(name).AppendTo(section_blocks.back());
+    if (same[1].contains(name)) continue;
+    CompileSection(name).AppendTo(section_blocks[name]);
   }
 
-  // The cover block: a section block whose first four entries open the cover's sections.
+  // The cover block: a section block whose first four entries open the cover's sections. Entries
+  // after them are kept in the block, though the cover never reads them.
   const toml::node& cover_node = Require(manifest, "cover");
   const toml::array* cover = cover_node.as_array();
-  if (cover == nullptr || cover->size() != 4) {
-    throw SourceError(manifest_, LineOf(cover_node),
-                      "the cover needs exactly four [[cover]] entries");
+  if (cover == nullptr || cover->size() < 4) {
+    throw SourceError(manifest_, LineOf(cover_node), "the cover needs four [[cover]] entries");
+  }
+  if (cover->size() > kMaxSectionEntries) {
+    throw SourceError(manifest_, LineOf(cover_node), "more than 400 [[cover]] entries");
   }
   SectionBlock cover_block;
   if (manifest.contains("cover_title")) {
@@ -707,21 +824,68 @@ CompiledIssue Compiler::Run() {
   std::array<IndexedPictureRecord, 4> cover_pictures;
   constexpr std::array<std::array<int, 2>, 4> kCoverPositions = {
       {{159, 131}, {135, 161}, {157, 203}, {109, 239}}};
-  for (std::size_t k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < cover->size(); ++k) {
     const toml::table* entry = (*cover)[k].as_table();
     if (entry == nullptr)
       throw SourceError(manifest_, LineOf((*cover)[k]), "a cover entry must be a table");
-    CheckKeys(*entry, {"section", "picture", "title"});
+    const bool shown = k < 4;
+    if (shown) {
+      CheckKeys(*entry, {"section", "picture", "title", "kind"});
+    } else {
+      CheckKeys(*entry, {"section", "article", "list", "target", "title", "kind"});
+    }
     SectionItem item;
-    item.Kind = static_cast<std::uint8_t>(SectionItemKind::Section);
-    const std::string section = StringAt(*entry, "section");
-    item.Target =
-        Lookup(sections_, section, "section", manifest_, LineOf(Require(*entry, "section")));
+    // What the entry opens: a section, article or list by name, or any target word; the kind
+    // byte follows from it unless given.
+    const char* const kTargetKeys[] = {"section", "article", "list", "target"};
+    const char* target_key = nullptr;
+    for (const char* key : kTargetKeys) {
+      if (!entry->contains(key)) continue;
+      if (target_key != nullptr) {
+        throw SourceError(
+            manifest_, LineOf(*entry),
+            std::string("a cover entry has both '") + target_key + "' and '" + key + "'");
+      }
+      target_key = key;
+    }
+    if (target_key == nullptr) {
+      throw SourceError(manifest_, LineOf(*entry),
+                        shown ? "missing key 'section'"
+                              : "a cover entry needs 'section', 'article', 'list' or 'target'");
+    }
+    const int target_line = LineOf(Require(*entry, target_key));
+    const std::string key = target_key;
+    if (key == "target") {
+      const auto value = entry->get(key)->value<std::int64_t>();
+      if (!value || *value < 0 || *value > 0xFFFF) {
+        throw SourceError(manifest_, target_line, "'target' must be a number from 0 to 65535");
+      }
+      if (!entry->contains("kind"))
+        throw SourceError(manifest_, target_line, "'target' needs a 'kind'");
+      item.Target = static_cast<std::uint16_t>(*value);
+    } else {
+      const std::string name = StringAt(*entry, key);
+      item.Kind = static_cast<std::uint8_t>(key == "article" ? SectionItemKind::Article
+                                            : key == "list"  ? SectionItemKind::List
+                                                             : SectionItemKind::Section);
+      item.Target = key == "article" ? Lookup(articles_, name, "article", manifest_, target_line)
+                    : key == "list"  ? Lookup(lists_, name, "list", manifest_, target_line)
+                                     : Lookup(sections_, name, "section", manifest_, target_line);
+    }
+    if (entry->contains("kind")) {
+      const auto value = entry->get("kind")->value<std::int64_t>();
+      if (!value || *value < 0 || *value > 255) {
+        throw SourceError(manifest_, LineOf(Require(*entry, "kind")),
+                          "'kind' must be a number from 0 to 255");
+      }
+      item.Kind = static_cast<std::uint8_t>(*value);
+    }
     if (entry->contains("title")) {
       item.Title = Text(StringAt(*entry, "title"), SectionItem::kTitleMax, "title", manifest_,
                         LineOf(Require(*entry, "title")));
     }
     cover_block.Items.push_back(item);
+    if (!shown) continue;
     int line = 0;
     cover_pictures[k] = Picture(*entry, "picture", PictureRole::TransparentPixel0, line);
     if (kCoverPositions[k][0] + cover_pictures[k].Width > 640 ||
@@ -776,11 +940,16 @@ CompiledIssue Compiler::Run() {
   for (std::size_t k = 0; k < 4; ++k) {
     fixed_pictures.emplace_back(kCoverFields[k], cover_pictures[k].Serialize());
   }
-  std::vector<std::vector<std::uint8_t>> lists, articles;
+  // The resources by the name of their file, the names that share one left out.
+  std::map<std::string, std::vector<std::uint8_t>> lists, articles;
   std::map<std::string, long> sizes;
-  for (const auto& [name, number] : lists_) lists.push_back(CompileList(name, sizes).Serialize());
+  for (const auto& [name, number] : lists_) {
+    if (!same[2].contains(name)) lists[name] = CompileList(name, sizes).Serialize();
+  }
   for (const auto& [name, number] : articles_) {
-    articles.push_back(CompileArticle(name, name == info_name).Serialize());
+    if (!same[0].contains(name)) {
+      articles[name] = CompileArticle(name, name == info_source).Serialize();
+    }
   }
 
   const toml::node& animations_node = Require(manifest, "animations");
@@ -813,23 +982,33 @@ CompiledIssue Compiler::Run() {
   static const char* const kPictureKeys[] = {
       "title",   "cover",   "list_background", "info_panel", "article_backdrop",
       "cover-1", "cover-2", "cover-3",         "cover-4"};
-  std::vector<std::vector<std::uint8_t>> compressed_pictures, compressed_articles;
+  std::vector<std::vector<std::uint8_t>> compressed_pictures;
+  std::map<std::string, std::vector<std::uint8_t>> compressed_articles;
   for (const auto& [field, bytes] : fixed_pictures)
     compressed_pictures.push_back(Compress(bytes, false));
-  for (const auto& bytes : articles) compressed_articles.push_back(Compress(bytes, true));
+  for (const auto& [name, bytes] : articles) compressed_articles[name] = Compress(bytes, true);
+  // Each resource is added once, in the order of its name; then the table entries point at them.
+  const auto add_table = [&](DataFileWriter& writer, int k,
+                             const std::map<std::string, std::uint16_t>& numbers,
+                             const std::map<std::string, std::vector<std::uint8_t>>& resources,
+                             std::uint16_t (DataFileWriter::*add_at)(DataFileWriter::Piece)) {
+    std::map<std::string, DataFileWriter::Piece> pieces;
+    for (const auto& [name, bytes] : resources) pieces[name] = writer.Add(bytes);
+    for (const auto& [name, number] : numbers) (writer.*add_at)(pieces.at(source_of(k, name)));
+  };
   // Lists may chart sizes of the issue itself, their own included: build until they settle.
   for (int pass = 0;; ++pass) {
-    std::vector<std::vector<std::uint8_t>> compressed_lists;
-    for (const auto& bytes : lists) compressed_lists.push_back(Compress(bytes, true));
+    std::map<std::string, std::vector<std::uint8_t>> compressed_lists;
+    for (const auto& [name, bytes] : lists) compressed_lists[name] = Compress(bytes, true);
     DataFileWriter writer;
     writer.Header().InfoArticle = info_article;
-    for (const auto& block : section_blocks) writer.AddSection(block);
+    add_table(writer, 1, sections_, section_blocks, &DataFileWriter::AddSectionAt);
     writer.Point(&DataFileHeader::CoverBlockOffset, writer.Add(cover_bytes));
     for (std::size_t i = 0; i < fixed_pictures.size(); ++i) {
       writer.AddFor(fixed_pictures[i].first, compressed_pictures[i]);
     }
-    for (const auto& bytes : compressed_lists) writer.AddList(bytes);
-    for (const auto& bytes : compressed_articles) writer.AddArticle(bytes);
+    add_table(writer, 2, lists_, compressed_lists, &DataFileWriter::AddListAt);
+    add_table(writer, 0, articles_, compressed_articles, &DataFileWriter::AddArticleAt);
     const auto info_flc =
         EncodeFlc(info_frames, info_speed_ms, writer.NextOffset(), kInfoAnimationEndOffset);
     writer.AddFor(&DataFileHeader::InfoAnimation, info_flc);
@@ -844,32 +1023,35 @@ CompiledIssue Compiler::Run() {
     measured["animation:exit"] = static_cast<long>(exit_flc.size());
     measured["animations"] = static_cast<long>(info_flc.size() + exit_flc.size());
     measured["sections"] = static_cast<long>(cover_bytes.size());
-    for (const auto& [name, number] : sections_) {
-      measured["section:" + name] = static_cast<long>(section_blocks[number - 1].size());
-      measured["sections"] += measured["section:" + name];
-    }
-    for (const auto& [name, number] : lists_) {
-      measured["list:" + name] = static_cast<long>(compressed_lists[number - 1].size());
-      measured["lists"] += measured["list:" + name];
-    }
-    for (const auto& [name, number] : articles_) {
-      measured["article:" + name] = static_cast<long>(compressed_articles[number - 1].size());
-      measured["articles"] += measured["article:" + name];
-    }
+    // A shared resource counts once in the totals, and as its own size for every name.
+    const auto measure = [&](int k, const char* kind, const char* total,
+                             const std::map<std::string, std::uint16_t>& numbers,
+                             const std::map<std::string, std::vector<std::uint8_t>>& resources) {
+      for (const auto& [name, bytes] : resources)
+        measured[total] += static_cast<long>(bytes.size());
+      for (const auto& [name, number] : numbers) {
+        measured[std::string(kind) + ":" + name] =
+            static_cast<long>(resources.at(source_of(k, name)).size());
+      }
+    };
+    measure(1, "section", "sections", sections_, section_blocks);
+    measure(2, "list", "lists", lists_, compressed_lists);
+    measure(0, "article", "articles", articles_, compressed_articles);
     for (std::size_t i = 0; i < compressed_pictures.size(); ++i) {
       measured[std::string("picture:") + kPictureKeys[i]] =
           static_cast<long>(compressed_pictures[i].size());
       measured["pictures"] += static_cast<long>(compressed_pictures[i].size());
     }
-    std::vector<std::vector<std::uint8_t>> relisted;
-    for (const auto& [name, number] : lists_)
-      relisted.push_back(CompileList(name, measured).Serialize());
+    std::map<std::string, std::vector<std::uint8_t>> relisted;
+    for (const auto& [name, bytes] : lists)
+      relisted[name] = CompileList(name, measured).Serialize();
     if (relisted == lists) break;
     if (pass == 8)
       throw SourceError("lists", 0,
                         "computed values do not settle; chart fewer sizes of the lists themselves");
     lists = std::move(relisted);
   }
+  issue.Warnings = std::move(warnings_);
   return issue;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "issue_build/source_error.h"
+
 namespace zemrak {
 
 inline constexpr char kManifestName[] = "issue.toml";
@@ -16,6 +18,7 @@ inline constexpr char kManifestName[] = "issue.toml";
 struct CompiledIssue {
   std::vector<std::uint8_t> DataFile;
   std::optional<std::vector<std::uint8_t>> Music;  // the module, when the sources name one
+  std::vector<SourceWarning> Warnings;
 };
 
 // Builds the issue, the same bytes for the same sources. Every mistake in the sources throws a

@@ -1,12 +1,15 @@
 #include "issue_build/issue_extract.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <stdexcept>
 
-#include "issue_build/flic_animation.h"
 #include "format/article_format.h"
 #include "format/file_names.h"
 #include "format/list_resource.h"
+#include "issue_build/flic_animation.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_text.h"
@@ -46,9 +49,24 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   };
   const PartNames names{name_of("article", header.ArticleCount),
                         name_of("section", header.SectionCount), name_of("list", header.ListCount)};
+  // Table entries that name a resource an earlier entry of their table names too share its
+  // source: each resource is read and written once, the later names listed in [same.*].
+  struct Shared {
+    const char* kind;
+    std::map<std::string, std::string> same;
+    std::map<std::int64_t, std::uint16_t> first;
+  };
+  Shared shared[3] = {{"articles", {}, {}}, {"sections", {}, {}}, {"lists", {}, {}}};
+  const auto shares = [&](int k, std::uint16_t n, std::int64_t offset,
+                          const std::function<std::string(std::uint16_t)>& name) {
+    const auto [it, fresh] = shared[k].first.try_emplace(offset, n);
+    if (!fresh) shared[k].same[name(n)] = name(it->second);
+    return !fresh;
+  };
 
   for (unsigned n = 1; n <= header.SectionCount; ++n) {
     const std::string name = names.Section(n);
+    if (shares(1, static_cast<std::uint16_t>(n), issue.SectionOffset(n), names.Section)) continue;
     std::vector<std::string> part_warnings;
     std::string source;
     try {
@@ -62,6 +80,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   }
   for (unsigned n = 1; n <= header.ListCount; ++n) {
     const std::string name = names.List(n);
+    if (shares(2, static_cast<std::uint16_t>(n), issue.ListOffset(n), names.List)) continue;
     std::vector<std::string> part_warnings;
     std::string source = "\n";
     const DecodedResource resource = issue.ResourceAt(issue.ListOffset(n));
@@ -76,6 +95,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   }
   for (unsigned n = 1; n <= header.ArticleCount; ++n) {
     const std::string name = names.Article(n);
+    if (shares(0, static_cast<std::uint16_t>(n), issue.ArticleOffset(n), names.Article)) continue;
     std::vector<std::string> part_warnings;
     std::string source = "title:\n---\n";
     const DecodedResource resource = issue.ResourceAt(issue.ArticleOffset(n));
@@ -196,29 +216,50 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   manifest +=
       "info = " + TomlString(animation(header.InfoAnimation, kInfoAnimationEndOffset, "info")) +
       "\n";
-  if (cover.Items.size() != 4) {
+  if (cover.Items.size() < 4) {
     warnings.push_back("the cover block has " + std::to_string(cover.Items.size()) +
                        " entries; the sources hold four");
   }
-  for (std::size_t k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < std::max<std::size_t>(4, cover.Items.size()); ++k) {
     manifest += "\n[[cover]]\n";
     const SectionItem item = k < cover.Items.size() ? cover.Items[k] : SectionItem{};
-    std::string section = names.Section(item.Target);
-    if (section.empty()) {
-      warnings.push_back("cover entry " + std::to_string(k + 1) + " opens no section");
-      section = names.Section(1);
+    const std::string section = names.Section(item.Target);
+    if (k < 4) {
+      // The cover opens these four as sections, whatever their kind.
+      if (section.empty()) {
+        warnings.push_back("cover entry " + std::to_string(k + 1) + " opens no section");
+      }
+      manifest += "section = " + TomlString(section.empty() ? names.Section(1) : section) + "\n";
+      if (item.Kind != static_cast<std::uint8_t>(SectionItemKind::Section)) {
+        manifest += "kind = " + std::to_string(item.Kind) + "\n";
+      }
+      manifest +=
+          "picture = " +
+          TomlString(picture(header.CoverPicture(static_cast<int>(k)),
+                             "cover-" + std::to_string(k + 1), PictureRole::TransparentPixel0)) +
+          "\n";
+    } else {
+      // Entries the cover never reads, kept as they are.
+      const std::string article = names.Article(item.Target), list = names.List(item.Target);
+      if (item.Kind == 1 && !article.empty()) {
+        manifest += "article = " + TomlString(article) + "\n";
+      } else if (item.Kind == 2 && !section.empty()) {
+        manifest += "section = " + TomlString(section) + "\n";
+      } else if (item.Kind == 3 && !list.empty()) {
+        manifest += "list = " + TomlString(list) + "\n";
+      } else {
+        manifest += "kind = " + std::to_string(item.Kind) +
+                    "\ntarget = " + std::to_string(item.Target) + "\n";
+      }
     }
-    if (item.Kind != static_cast<std::uint8_t>(SectionItemKind::Section)) {
-      warnings.push_back("cover entry " + std::to_string(k + 1) + " is not of the section kind");
-    }
-    manifest += "section = " + TomlString(section) + "\n";
-    manifest +=
-        "picture = " +
-        TomlString(picture(header.CoverPicture(static_cast<int>(k)),
-                           "cover-" + std::to_string(k + 1), PictureRole::TransparentPixel0)) +
-        "\n";
     if (!item.Title.empty())
       manifest += "title = " + TomlString(IssueTextToUtf8(item.Title)) + "\n";
+  }
+  for (const Shared& s : shared) {
+    if (s.same.empty()) continue;
+    manifest += std::string("\n[same.") + s.kind + "]\n";
+    for (const auto& [alias, target] : s.same)
+      manifest += alias + " = " + TomlString(target) + "\n";
   }
   WriteText(out_dir / kManifestName, manifest);
   return warnings;

@@ -29,4 +29,11 @@ class SourceError : public std::runtime_error {
   std::string message_;
 };
 
+// Something in the sources that builds, but that the reader will not show as written.
+struct SourceWarning {
+  std::string File;
+  int Line = 0;
+  std::string Message;
+};
+
 }  // namespace zemrak

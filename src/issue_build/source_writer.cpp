@@ -51,21 +51,28 @@ std::string EscapeMarkupText(const std::string& utf8) {
 
 namespace {
 
+// One character of a stored line as source text: the characters that would start markup
+// escaped, and LF, whose glyph the compiler refuses, as \x0A.
+std::string LineCharacter(char c) {
+  if (c == '\n') return "\\x0A";
+  const std::string glyph = IssueTextToUtf8(std::string(1, c));
+  return glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+}
+
 // A stored line as source text without markup: the characters that would start markup escaped.
-// Nothing when it holds a colour code the compiler would not take.
-std::optional<std::string> PlainLine(const std::string& line) {
+std::string PlainLine(const std::string& line) {
   std::string text;
   for (std::size_t b = 0; b < line.size(); ++b) {
     if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
       if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3])) {
-        return std::nullopt;
+        text += "\\@";  // an at-sign that starts no colour code
+        continue;
       }
       text += line.substr(b, 4);
       b += 3;
       continue;
     }
-    const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
-    text += glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
+    text += LineCharacter(line[b]);
   }
   return text;
 }
@@ -143,11 +150,9 @@ std::optional<std::vector<std::string>> MarkedUpLines(
       return true;
     };
     for (std::size_t b = 0; b < line.size(); ++b) {
-      if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
-        if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3]) ||
-            covered > 0) {
-          return std::nullopt;
-        }
+      if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X' && b + 3 < line.size() &&
+          IsHexDigit(line[b + 2]) && IsHexDigit(line[b + 3])) {
+        if (covered > 0) return std::nullopt;
         text += line.substr(b, 4);
         bang_last = false;
         b += 3;
@@ -158,9 +163,10 @@ std::optional<std::vector<std::string>> MarkedUpLines(
         if (line[b] != ' ') return std::nullopt;  // text under a link would be lost
         --covered;
       } else {
-        const std::string glyph = IssueTextToUtf8(std::string(1, line[b]));
-        text += glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
-        bang_last = glyph == "!";
+        text += line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X'
+                    ? "\\@"
+                    : LineCharacter(line[b]);
+        bang_last = line[b] == '!';
       }
       ++column;
     }
@@ -179,18 +185,22 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
                           std::vector<std::string>& warnings) {
   std::string out = "title: " + SourceTitle(article.Header.Title) + "\n";
   std::vector<std::string> lines = article.Lines();
-  std::string text(article.Text.begin(), article.Text.end());
-  std::string rebuilt;
-  for (const std::string& line : lines) rebuilt += line + "\r\n";
-  const bool last_line_end = rebuilt == text;
-  if (!last_line_end) {
-    if (!rebuilt.empty()) rebuilt.resize(rebuilt.size() - 2);
-    if (rebuilt == text) {
-      out += "last-line-end: no\n";
-    } else {
-      warnings.push_back("its text holds line ends other than CR LF");
+  // How each line ends: CR LF, a CR alone (written as \x0D at the line's end), or, for the last
+  // line only, the end of the text.
+  std::vector<bool> bare_cr;
+  bool last_line_end = true;
+  {
+    const auto& t = article.Text;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '\r') continue;
+      const bool lf = i + 1 < t.size() && t[i + 1] == '\n';
+      bare_cr.push_back(!lf);
+      if (lf) ++i;
     }
+    last_line_end = bare_cr.size() == lines.size();
+    bare_cr.resize(lines.size(), false);
   }
+  if (!last_line_end) out += "last-line-end: no\n";
   if (article.Header.LineCount != lines.size()) {
     out += "lines: " + std::to_string(article.Header.LineCount) + "\n";
   }
@@ -221,6 +231,10 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
           warnings.push_back("item " + std::to_string(i + 1) +
                              ": its area differs from its picture");
         }
+      } else if (!item.HasPicture() && !item.IsLink()) {
+        out += "item: kind " + std::to_string(item.Kind) + " " + std::to_string(a.ax) + " " +
+               std::to_string(a.ay) + " " + std::to_string(a.bx) + " " + std::to_string(a.by) +
+               " " + std::to_string(item.Target) + " \"" + IssueTextToUtf8(item.LinkText) + "\"\n";
       } else {
         warnings.push_back("item " + std::to_string(i + 1) + " (kind " + std::to_string(item.Kind) +
                            ") cannot be written and is left out");
@@ -229,15 +243,8 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
   }
   out += "---\n";
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (marked) {
-      out += (*marked)[n] + "\n";
-    } else if (const auto plain = PlainLine(lines[n])) {
-      out += *plain + "\n";
-    } else {
-      warnings.push_back("line " + std::to_string(n + 1) +
-                         " holds a colour code without two digits");
-      out += IssueTextToUtf8(lines[n]) + "\n";
-    }
+    out += marked ? (*marked)[n] : PlainLine(lines[n]);
+    out += bare_cr[n] ? "\\x0D\n" : "\n";
   }
   return out;
 }
@@ -262,36 +269,38 @@ std::string SectionSource(const SectionBlock& block, const PartNames& names,
   for (std::size_t i = 0; i < block.Items.size(); ++i) {
     const SectionItem& item = block.Items[i];
     const std::string title = SourceTitle(item.Title);
-    const auto entry = [&](const char* kind, const std::string& target) {
-      if (target.empty()) {
-        warnings.push_back("entry " + std::to_string(i + 1) + " opens " + kind + " " +
-                           std::to_string(item.Target) +
-                           ", which does not exist; written as a heading");
-        out += "heading " + title + "\n";
-      } else {
-        out += std::string(kind) + " " + target + " " + title + "\n";
-      }
-    };
+    std::string target;
     switch (item.Kind) {
       case 0:
-        if (item.Target != 0)
-          warnings.push_back("heading " + std::to_string(i + 1) + " has a target");
-        out += "heading " + title + "\n";
+        if (item.Target == 0) {
+          out += "heading " + title + "\n";
+          continue;
+        }
         break;
       case 1:
-        entry("article", names.Article(item.Target));
+        target = names.Article(item.Target);
         break;
       case 2:
-        entry("section", names.Section(item.Target));
+        target = names.Section(item.Target);
         break;
       case 3:
-        entry("list", names.List(item.Target));
+        target = names.List(item.Target);
         break;
       default:
-        warnings.push_back("entry " + std::to_string(i + 1) + " is of kind " +
-                           std::to_string(item.Kind) + "; written as a heading");
-        out += "heading " + title + "\n";
+        break;
     }
+    static const char* const kKinds[] = {"heading", "article", "section", "list"};
+    if (!target.empty()) {
+      out += std::string(kKinds[item.Kind]) + " " + target + " " + title + "\n";
+      continue;
+    }
+    if (item.Kind >= 1 && item.Kind <= 3) {
+      warnings.push_back("entry " + std::to_string(i + 1) + " opens " + kKinds[item.Kind] + " " +
+                         std::to_string(item.Target) + ", which does not exist");
+    }
+    // Written with its numbers as they are.
+    out += "kind " + std::to_string(item.Kind) + " " + std::to_string(item.Target) + " " + title +
+           "\n";
   }
   return out;
 }

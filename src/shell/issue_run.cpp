@@ -19,13 +19,18 @@ namespace {
 constexpr Rect kExitItemBounds{1, 312, 165, 450};
 constexpr Rect kInfoItemBounds{448, 345, 550, 440};
 
-// The title screen, then the cover's views inserted (exit item, information item, cover, so that
-// the list reads cover, information item, exit item and the cover is the current view), then the
-// application's loop until the reader leaves.
+// The title screen, then the cover's views, then the application's loop until the reader leaves.
 void ShowIssue(Application& application) {
   TitleView title;
   title.Init();
   title.Execute();
+  BuildCover(application);
+  application.Run();
+}
+
+}  // namespace
+
+void BuildCover(Application& application) {
   const DataFileHeader& header = TheDataFileHeader();
 
   auto exit_item = std::make_unique<HoverAnimation>();
@@ -34,17 +39,15 @@ void ShowIssue(Application& application) {
 
   auto info_item = std::make_unique<LoopAnimation>();
   info_item->Init(kDataFileName, kInfoItemBounds, header.InfoAnimation, kInfoAnimationEndOffset);
+  LoopAnimation& info = *info_item;
   application.Insert(std::move(info_item));
 
   auto cover = std::make_unique<CoverView>();
   cover->Init(kCoverBounds);
   PopulateCover(*cover);
+  info.AfterPanel = [&cover = *cover] { cover.Draw(); };
   application.Insert(std::move(cover));
-
-  application.Run();
 }
-
-}  // namespace
 
 namespace {
 

@@ -37,14 +37,22 @@ std::uint16_t DataFileWriter::AddSectionAt(Piece piece) {
 }
 
 std::uint16_t DataFileWriter::AddList(std::span<const std::uint8_t> compressed) {
+  return AddListAt(Add(compressed));
+}
+
+std::uint16_t DataFileWriter::AddListAt(Piece piece) {
   const std::uint16_t n = NextNumber(lists_);
-  lists_.push_back(Add(compressed));
+  lists_.push_back(piece);
   return n + 1;
 }
 
 std::uint16_t DataFileWriter::AddArticle(std::span<const std::uint8_t> compressed) {
+  return AddArticleAt(Add(compressed));
+}
+
+std::uint16_t DataFileWriter::AddArticleAt(Piece piece) {
   const std::uint16_t n = NextNumber(articles_);
-  articles_.push_back(Add(compressed));
+  articles_.push_back(piece);
   return n + 1;
 }
 

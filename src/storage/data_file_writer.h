@@ -33,8 +33,10 @@ class DataFileWriter {
   std::uint16_t AddSection(std::span<const std::uint8_t> block);
   std::uint16_t AddList(std::span<const std::uint8_t> compressed);
   std::uint16_t AddArticle(std::span<const std::uint8_t> compressed);
-  // A table entry that points at a piece already added (or at an arbitrary offset).
+  // Table entries that point at a piece already added (or at an arbitrary offset).
   std::uint16_t AddSectionAt(Piece piece);
+  std::uint16_t AddListAt(Piece piece);
+  std::uint16_t AddArticleAt(Piece piece);
 
   std::vector<std::uint8_t> Build() const;
   // The file offset a piece will have, valid once every table entry has been added.

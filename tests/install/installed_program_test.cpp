@@ -60,6 +60,33 @@ std::set<std::string> FilesUnder(const fs::path& root) {
   return files;
 }
 
+// What an installation holds, relative to its prefix.
+std::set<std::string> ExpectedFiles() {
+  std::set<std::string> expected = {
+      "bin/zemrak",
+      "bin/zemrak-start",
+      "bin/zemrak-make",
+      "bin/zemrak-dump",
+      "bin/zemrak-dcl",
+      "share/zemrak/zemrak6.dat",
+      "share/zemrak/zemrak6.s3m",
+      std::string("share/applications/") + kAppId + ".desktop",
+      std::string("share/metainfo/") + kAppId + ".metainfo.xml",
+      "share/man/man6/zemrak.6",
+      "share/man/man1/zemrak-start.1",
+      "share/man/man1/zemrak-make.1",
+      "share/man/man1/zemrak-dump.1",
+      "share/man/man1/zemrak-dcl.1",
+      "share/doc/zemrak/README.md",
+      "share/doc/zemrak/copyright",
+  };
+  for (const int size : kIconSizes) {
+    const std::string n = std::to_string(size);
+    expected.insert("share/icons/hicolor/" + n + "x" + n + "/apps/" + kAppId + ".png");
+  }
+  return expected;
+}
+
 // The installed tree, once for all the tests below: installing takes a moment.
 class InstalledProgram : public ::testing::Test {
  protected:
@@ -88,28 +115,7 @@ TempDir* InstalledProgram::prefix_ = nullptr;
 ProcessResult* InstalledProgram::install_ = nullptr;
 
 TEST_F(InstalledProgram, PutsEverythingInItsPlaceUnderThePrefixAndNothingElse) {
-  std::set<std::string> expected = {
-      "bin/zemrak",
-      "bin/zemrak-start",
-      "bin/zemrak-make",
-      "bin/zemrak-dump",
-      "bin/zemrak-dcl",
-      "share/zemrak/zemrak6.dat",
-      "share/zemrak/zemrak6.s3m",
-      std::string("share/applications/") + kAppId + ".desktop",
-      std::string("share/metainfo/") + kAppId + ".metainfo.xml",
-      "share/man/man6/zemrak.6",
-      "share/man/man1/zemrak-start.1",
-      "share/man/man1/zemrak-make.1",
-      "share/man/man1/zemrak-dump.1",
-      "share/man/man1/zemrak-dcl.1",
-      "share/doc/zemrak/README.md",
-      "share/doc/zemrak/copyright",
-  };
-  for (const int size : kIconSizes) {
-    const std::string n = std::to_string(size);
-    expected.insert("share/icons/hicolor/" + n + "x" + n + "/apps/" + kAppId + ".png");
-  }
+  const std::set<std::string> expected = ExpectedFiles();
   EXPECT_EQ(FilesUnder(Prefix()), expected);
   // What the installation wrote, as it said: all of it under the prefix. (Its record in the
   // build folder, install_manifest.txt, is shared by every installation from that folder.)
@@ -234,6 +240,51 @@ TEST_F(InstalledProgram, ItsStarterRenewsItsLinksAndLeavesTheReadersOwnFilesAlon
   EXPECT_EQ(r.err.rfind("zemrak-start: cannot make " + (home.Path() / "blocked").string(), 0), 0u)
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST_F(InstalledProgram, MakesADebianPackageOfTheSameFilesWithComputedDependencies) {
+  const std::string dpkg_deb = SystemProgram("dpkg-deb");
+  if (dpkg_deb.empty() || SystemProgram("dpkg-shlibdeps").empty()) {
+    GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps is not installed";
+  }
+  TempDir out;
+  ProcessResult r = RunProcess(ZEMRAK_CPACK_COMMAND,
+                               {"-G", "DEB", "-B", out.Path().string(), "--config",
+                                (fs::path(ZEMRAK_TOOLS_DIR) / "CPackConfig.cmake").string()},
+                               out.Path());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  fs::path package;
+  for (const auto& entry : fs::directory_iterator(out.Path())) {
+    if (entry.path().extension() == ".deb") package = entry.path();
+  }
+  ASSERT_FALSE(package.empty()) << r.out;
+  EXPECT_EQ(package.filename().string().rfind("zemrak_", 0), 0u);
+
+  // The files of an installation under /usr, and nothing else.
+  r = RunProcess(dpkg_deb, {"--contents", package.string()}, out.Path());
+  ASSERT_EQ(r.exit_code, 0);
+  std::set<std::string> files;
+  std::istringstream listing(r.out);
+  for (std::string line; std::getline(listing, line);) {
+    if (line.empty() || line[0] == 'd') continue;
+    const std::string path = line.substr(line.rfind(' ') + 1);
+    ASSERT_EQ(path.rfind("./usr/", 0), 0u) << line;
+    files.insert(path.substr(6));
+  }
+  EXPECT_EQ(files, ExpectedFiles());
+
+  // Its dependencies are the libraries the programs link, each with the version it needs.
+  r = RunProcess(dpkg_deb, {"--field", package.string(), "Depends"}, out.Path());
+  ASSERT_EQ(r.exit_code, 0);
+  for (const char* library : {"libc6 (>=", "libsdl2-2.0-0 (>=", "libpng16-16 (>=", "libx11-6",
+                              "libopenmpt0 (>=", "libstdc++6 (>="}) {
+    EXPECT_NE(r.out.find(library), std::string::npos) << library << " in " << r.out;
+  }
+  // Nothing runs when it is installed or removed but the system's own triggers.
+  r = RunProcess(dpkg_deb, {"--info", package.string()}, out.Path());
+  for (const char* script : {"preinst", "postinst", "prerm", "postrm"}) {
+    EXPECT_EQ(r.out.find(script), std::string::npos) << r.out;
+  }
 }
 
 // The command of the desktop entry's Exec line.

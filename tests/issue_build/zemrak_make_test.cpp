@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "issue_build/flic_animation.h"
 #include "format/list_resource.h"
+#include "issue_build/flic_animation.h"
 #include "issue_build/issue_check.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
@@ -194,10 +194,16 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
       {"sections/main.txt", "article long " + std::string(81, 'x') + "\n",
        "sections/main.txt:1: title has 81 characters; at most 80"},
       {"sections/main.txt", many_entries, "sections/main.txt:401: more than 400 entries"},
-      {"articles/long.txt", "title: t\n---\nok\n" + long_line + "\n",
-       "articles/long.txt:4: line is 81 columns wide; the page shows 80"},
-      {"articles/info.txt", "title: t\n---\n" + std::string(31, 'b') + "\n",
-       "articles/info.txt:3: line is 31 columns wide; the information panel shows 30"},
+      {"sections/main.txt", "kind 256 1 x\n",
+       "sections/main.txt:1: 'kind' needs a kind from 0 to 255 and a target from 0 to 65535"},
+      {"articles/long.txt", "title: t\n---\n" + std::string(256, 'a') + "\n",
+       "articles/long.txt:3: line holds 256 characters with its colour codes; at most 255"},
+      {"articles/long.txt", "title: t\n---\nok \\@X1E\n",
+       "articles/long.txt:3: column 4: \\@ before X and two colour digits is still a colour code"},
+      {"articles/long.txt", "title: t\n---\nok\\x0D and on\n",
+       "articles/long.txt:3: column 3: \\x0D ends a line; it stands only at the line's end"},
+      {"articles/long.txt", "title: t\nitem: kind 2 0 0 8 16 0 x\n---\n",
+       "articles/long.txt:2: 'item: kind' needs a kind from 3 to 255"},
       {"articles/long.txt", "title: " + std::string(80, 'T') + "\n---\n",
        "articles/long.txt:1: article title has 80 characters; at most 79"},
       {"articles/long.txt", many_links, "articles/long.txt:103: more than 100 pictures and links"},
@@ -270,11 +276,23 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
     WriteTextFile(path, original);
   }
   // The tool: the message on standard error, exit status 1, nothing written.
-  WriteTextFile(Sources() / "articles/long.txt", "title: t\n---\n" + long_line + "\n");
+  WriteTextFile(Sources() / "articles/long.txt", "title: t\n---\n[a](nothere)\n");
   const auto result = RunProcess(kMake, {"src", "-o", "out"}, dir_.Path());
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "src/articles/long.txt:3: line is 81 columns wide; the page shows 80\n");
+  EXPECT_EQ(result.err, "src/articles/long.txt:3: unknown article 'nothere'\n");
   EXPECT_FALSE(fs::exists(dir_.Path() / "out/zemrak6.dat"));
+
+  // Lines wider than the page build, each with a warning; the reader leaves out what does not fit.
+  WriteTextFile(Sources() / "articles/long.txt", "title: t\n---\nok\n" + long_line + "\n");
+  WriteTextFile(Sources() / "articles/info.txt",
+                "title: t\n---\n" + std::string(31, 'b') + "\n@X1E" + std::string(30, 'c') + "\n");
+  const auto warned = RunProcess(kMake, {"src", "-o", "out"}, dir_.Path());
+  EXPECT_EQ(warned.exit_code, 0) << warned.err;
+  EXPECT_EQ(warned.err,
+            "src/articles/info.txt:3: warning: line is 31 columns wide; the information panel "
+            "shows 30\n"
+            "src/articles/long.txt:4: warning: line is 81 columns wide; the page shows 80\n");
+  EXPECT_TRUE(fs::exists(dir_.Path() / "out/zemrak6.dat"));
 }
 
 }  // namespace

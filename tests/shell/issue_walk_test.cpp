@@ -93,6 +93,29 @@ TEST(IssueWalk, TheSampleFromTheTitleToTheExitItem) {
   look([&] { saw("the information panel", s.At({100, 470}) != cover_at(100, 470)); });
   key(kKeyEsc, 2500);
   look([&] { saw("the cover after the panel", s.At({100, 250}) == cover_at(100, 250)); });
+  // The information sign clicked: the panel, and after it the cover with its highlight (entry 2,
+  // the last one opened) where it was.
+  const auto highlight_shown = [&] {
+    int differing = 0;
+    for (int y = 203; y < 273; ++y) {
+      for (int x = 157; x < 437; ++x)
+        differing +=
+            s.At({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}) != cover_at(x, y);
+    }
+    return differing > 1000;
+  };
+  look([&] { saw("the highlight before the sign", highlight_shown()); });
+  s.Move(t, 500, 400);
+  t += 300;
+  s.Click(t, kLeftButton);
+  t += 2500;
+  look([&] { saw("the panel from the sign", s.At({100, 470}) != cover_at(100, 470)); });
+  s.Move(t, 600, 60);
+  key(kKeyEsc, 2500);
+  look([&] {
+    saw("the cover after the sign's panel", s.At({100, 250}) == cover_at(100, 250));
+    saw("the highlight after the sign's panel", highlight_shown());
+  });
   // The exit item: the pointer on it, a left click.
   s.Move(t, 60, 400);
   t += 1000;

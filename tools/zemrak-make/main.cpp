@@ -61,6 +61,12 @@ int Run(const zemrak::CommandLine& line) {
   const fs::path out_dir = *line.Value("--output");
   try {
     const zemrak::CompiledIssue issue = zemrak::CompileIssue(source);
+    for (const zemrak::SourceWarning& w : issue.Warnings) {
+      std::cerr << zemrak::SourceError::Format(
+                       (fs::path(source) / w.File).lexically_normal().string(), w.Line,
+                       "warning: " + w.Message)
+                << "\n";
+    }
     fs::create_directories(out_dir);
     WriteWhole(out_dir / zemrak::kDataFileName, issue.DataFile);
     if (issue.Music) {
