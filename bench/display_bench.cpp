@@ -1,17 +1,19 @@
 // Drawing speed against its plain peers: PutImage of a full-screen image against memcpy of the
-// same 614,400 bytes (cursor box off the image), ConvertPicture of a 640 x 480 picture with its
-// Arena bands against a bare 256-entry table lookup over the same 307,200 pixels, and DrawText of
-// an 80-character line.
+// same 614,400 bytes (cursor box off the image), ConvertPicture of a 640 x 480 picture (the sample
+// issue's title as stored, and a synthetic one) with its Arena bands against a bare 256-entry
+// table lookup over the same pixels, and DrawText of an 80-character line.
 //
 // After the runs the program prints plain lines of ratios:
 //   display PutImage/memcpy: N.NNx     (goal <= 1.5)
 //   display ConvertPicture/table lookup: N.NNx     (goal <= 1.3)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +24,12 @@
 #include "display/screen_primitives.h"
 #include "display/text.h"
 #include "headless/headless_machine.h"
+#include "issue_build/issue_file.h"
 #include "runtime/xms.h"
 #include "storage/arena.h"
+#include "storage/data_file.h"
 #include "storage/picture_buffer.h"
+#include "support/temp_dir.h"
 
 namespace zemrak {
 namespace {
@@ -34,7 +39,7 @@ constexpr std::int32_t kSourceAt = 1'000'000;  // far enough above the destinati
 
 // Nanoseconds per iteration of each benchmark's last run.
 struct Timings {
-  double put_image = 0, memcpy = 0, convert_picture = 0, table_lookup = 0, draw_text = 0;
+  double put_image = 0, memcpy = 0, draw_text = 0;
 };
 Timings& TheTimings() {
   static Timings timings;
@@ -96,33 +101,71 @@ std::vector<std::uint8_t> IndexedPictureBytes() {
   return bytes;
 }
 
-void BM_ConvertPicture(benchmark::State& state) {
-  SetUpMachine();
-  const std::vector<std::uint8_t> bytes = IndexedPictureBytes();
-  Arena().Seek(kSourceAt);
-  for (std::size_t done = 0; done < bytes.size(); done += 0x8000) {
-    Arena().Write(
-        std::span(bytes).subspan(done, std::min<std::size_t>(0x8000, bytes.size() - done)));
+// The peer of ConvertPicture: the bare 256-entry lookup over the same index bytes, its table made
+// from the same palette, compiled as a function of its own over pointers that do not alias, so
+// that neither the loop around it nor where its buffers lie changes what it costs.
+[[gnu::noinline]] void BareLookup(const std::uint8_t* __restrict indices, std::size_t count,
+                                  const std::uint8_t* __restrict palette, Pixel* __restrict out) {
+  Pixel table[256];
+  for (int k = 0; k < 256; ++k) {
+    table[k] = PaletteToPixel(palette[3 * k], palette[3 * k + 1], palette[3 * k + 2]);
   }
-  TimedLoop(state, TheTimings().convert_picture, [&] {
-    ConvertPicture(kSourceAt, 0);
-    benchmark::ClobberMemory();
-  });
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  for (std::size_t i = 0; i < count; ++i) out[i] = table[indices[i]];
 }
 
-void BM_TableLookup(benchmark::State& state) {
-  const std::vector<std::uint8_t> bytes = IndexedPictureBytes();
-  std::vector<Pixel> out(kPixels);
-  Pixel table[256];
-  for (int k = 0; k < 256; ++k) table[k] = static_cast<Pixel>(k * 129);
-  const std::uint8_t* indices = bytes.data() + 4;
-  TimedLoop(state, TheTimings().table_lookup, [&] {
-    for (int i = 0; i < kPixels; ++i) out[i] = table[indices[i]];
+// The sample issue's title picture as the reader stores it, or nothing when the build made no
+// sample.
+std::vector<std::uint8_t> SampleTitlePicture() {
+  const auto path = std::filesystem::path(ZEMRAK_SAMPLE_ISSUE_DIR) / kDataFileName;
+  if (!std::filesystem::exists(path)) return {};
+  const std::vector<std::uint8_t> file = test_support::ReadFileBytes(path);
+  const auto issue = IssueFile::Open(file);
+  if (!issue) return {};
+  DecodedResource title = issue->ResourceAt(issue->Header().TitlePicture);
+  return title.Ok() ? std::move(title.Bytes) : std::vector<std::uint8_t>{};
+}
+
+// ConvertPicture from the Arena into the Arena against the bare lookup from memory into memory,
+// on one stored picture: the two run by turns, many times, and each side's median counts, so
+// that a slow moment of the machine falls on both alike.
+void MeasureConvertPicture(const char* name, const std::vector<std::uint8_t>& picture) {
+  SetUpMachine();
+  const std::size_t width = picture[0] | picture[1] << 8;
+  const std::size_t height = picture[2] | picture[3] << 8;
+  const std::size_t count = width * height;
+  Arena().Seek(kSourceAt);
+  for (std::size_t done = 0; done < picture.size(); done += 0x8000) {
+    Arena().Write(
+        std::span(picture).subspan(done, std::min<std::size_t>(0x8000, picture.size() - done)));
+  }
+  std::vector<Pixel> out(count);
+  std::vector<double> convert_ns;
+  std::vector<double> lookup_ns;
+  constexpr int kWarmUp = 20;
+  constexpr int kRounds = 301;
+  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    ConvertPicture(kSourceAt, 0);
+    benchmark::ClobberMemory();
+    const auto converted = std::chrono::steady_clock::now();
+    BareLookup(picture.data() + 4, count, picture.data() + 4 + count, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  });
-  state.SetItemsProcessed(state.iterations() * kPixels);
+    const auto looked_up = std::chrono::steady_clock::now();
+    if (round < kWarmUp) continue;
+    convert_ns.push_back(std::chrono::duration<double, std::nano>(converted - start).count());
+    lookup_ns.push_back(std::chrono::duration<double, std::nano>(looked_up - converted).count());
+  }
+  auto median = [](std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  const double convert = median(convert_ns);
+  const double lookup = median(lookup_ns);
+  std::printf(
+      "display ConvertPicture %zux%zu %s / bare table lookup: %.2fx  (medians of %d turns: "
+      "ConvertPicture %.0f us, lookup %.0f us; goal <= 1.3)\n",
+      width, height, name, convert / lookup, kRounds, convert / 1e3, lookup / 1e3);
 }
 
 void BM_DrawText(benchmark::State& state) {
@@ -145,12 +188,10 @@ void PrintRatios() {
         "memcpy %.0f us; goal <= 1.5)\n",
         t.put_image / t.memcpy, t.put_image / 1e3, t.memcpy / 1e3);
   }
-  if (t.convert_picture > 0 && t.table_lookup > 0) {
-    std::printf(
-        "display ConvertPicture 640x480 / table lookup 307200 pixels: %.2fx  "
-        "(ConvertPicture %.0f us, lookup %.0f us; goal <= 1.3)\n",
-        t.convert_picture / t.table_lookup, t.convert_picture / 1e3, t.table_lookup / 1e3);
+  if (const std::vector<std::uint8_t> title = SampleTitlePicture(); !title.empty()) {
+    MeasureConvertPicture("sample title", title);
   }
+  MeasureConvertPicture("synthetic", IndexedPictureBytes());
   if (t.draw_text > 0) {
     std::printf("display DrawText of 80 characters: %.2f us (%.1f ns a glyph)\n", t.draw_text / 1e3,
                 t.draw_text / 80);
@@ -160,8 +201,6 @@ void PrintRatios() {
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("display/PutImage/640x480", BM_PutImage)->MinTime(0.3);
   benchmark::RegisterBenchmark("display/memcpy/614400", BM_Memcpy)->MinTime(0.3);
-  benchmark::RegisterBenchmark("display/ConvertPicture/640x480", BM_ConvertPicture)->MinTime(0.3);
-  benchmark::RegisterBenchmark("display/TableLookup/307200", BM_TableLookup)->MinTime(0.3);
   benchmark::RegisterBenchmark("display/DrawText/80", BM_DrawText)->MinTime(0.3);
   return bench::AddSummary(PrintRatios);
 }();

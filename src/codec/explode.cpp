@@ -183,7 +183,13 @@ ExplodeStatus Explode(const ExplodeInput& input, const ExplodeOutput& output,
         // takes the overrun of the last word.
         for (unsigned done = 0; done < length; done += 8) std::memcpy(dst + done, src + done, 8);
       } else {
-        for (unsigned done = 0; done < length; ++done) dst[done] = src[done];
+        // A short distance repeats a pattern of `distance` bytes: a word of it is stored again
+        // and again, each time a whole number of patterns further on (runs of one byte and
+        // dithered areas of pictures come this way).
+        std::uint8_t pattern[8];
+        for (unsigned i = 0; i < 8; ++i) pattern[i] = src[i % distance];
+        const unsigned step = 8 - 8 % static_cast<unsigned>(distance);
+        for (unsigned done = 0; done < length; done += step) std::memcpy(dst + done, pattern, 8);
       }
       pos += length;
     }

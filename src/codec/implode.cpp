@@ -1,18 +1,32 @@
 // Encoder of the implode format.
 //
-// Since every code of the format is fixed, the exact bit cost of each literal and each match is
-// known before encoding. The encoder therefore finds, for every input position, the nearest match
-// of each length (hash chains for lengths of 3 and more, a last-seen table for pairs), and then
-// picks the cheapest path from the start of the input to its end with a forward dynamic program
-// over positions. For each length the nearest match is the cheapest one, because distance codes
-// never get shorter as the distance grows, so the path is the cheapest among all parses that use
-// the matches found.
+// Every code of the format is fixed, so the exact bit cost of each literal and each match is
+// known before encoding, and the encoder picks the cheapest parse by dynamic programming.
+//
+// Matches come from binary trees of the window's suffixes, one tree per hash of their first three
+// bytes, each ordered by the suffixes' bytes and, from the root down, newest first (as a treap).
+// Searching the tree for the current position meets, for every match length, the nearest
+// position that matches at least that far, so the search yields the matches of increasing length
+// that are each the nearest of their length; the nearest is the cheapest, because distance codes
+// never get shorter as the distance grows. Pairs come from a last-seen table.
+//
+// The cheapest path is then found backwards from the end: the cost of a position is that of its
+// cheapest first step plus the cost of where the step lands. All lengths that share a length
+// code cost the same, so a match weighs a whole range of lengths at once with a range-minimum
+// query over the costs already known (a sparse table kept for the last few hundred positions).
+//
+// With an unbounded tree search that is the smallest stream the format allows. The fast search
+// bounds the depth of each tree walk and takes a long match without searching the positions it
+// covers (they are only added to the trees): on the sample issue its streams stay within about a
+// per cent of the smallest on pictures and a few hundredths of one on text.
 #include "codec/implode.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "codec/explode.h"
@@ -53,17 +67,38 @@ constexpr std::array<std::uint8_t, fmt::kMaxMatchBytes + 1> BuildLengthCosts() {
 }
 constexpr auto kLengthCosts = BuildLengthCosts();
 
-// Match search effort: how many chain links to follow at most, and the match length from which
-// the encoder takes a match without weighing the positions it covers. Only matches of the longest
-// length are taken outright: in long runs that saves weighing hundreds of lengths at each of
-// hundreds of positions, while taking shorter ones outright already costs 0.5 to 2 per cent on
-// pictures.
-constexpr unsigned kMaxChainLinks = 192;
-constexpr unsigned kTakeMatchBytes = fmt::kMaxMatchBytes;
+// The longest length that has the same length code as each length.
+constexpr std::array<std::uint16_t, fmt::kMaxMatchBytes + 1> BuildLengthCodeEnds() {
+  std::array<std::uint16_t, fmt::kMaxMatchBytes + 1> ends{};
+  for (unsigned length = fmt::kMinMatchBytes; length <= fmt::kMaxMatchBytes; ++length) {
+    const unsigned symbol = kLengthSymbols[length];
+    ends[length] = static_cast<std::uint16_t>(std::min<unsigned>(
+        fmt::kLengthBase[symbol] + (1u << fmt::kLengthExtraBits[symbol]) - 1, fmt::kMaxMatchBytes));
+  }
+  return ends;
+}
+constexpr auto kLengthCodeEnd = BuildLengthCodeEnds();
 
-constexpr unsigned kHashBits = 16;
-constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
-constexpr std::int32_t kNoPosition = -1;
+// How far the search for matches goes.
+struct SearchLimits {
+  // Tree nodes visited at most from one position.
+  unsigned max_depth;
+  // A match of this length or longer ends the search at once (it is then extended as far as it
+  // goes), and the positions it covers are not searched, only added to the trees.
+  unsigned take_bytes;
+};
+
+constexpr SearchLimits kExactLimits{std::numeric_limits<unsigned>::max(), fmt::kMaxMatchBytes + 1};
+// Measured on the sample issue's articles and pictures: these limits keep every mode within about
+// 1.3 per cent of the exact streams at several times the exact search's speed.
+// Measured on the sample issue's articles and pictures: these limits keep every mode within about
+// 1.3 per cent of the exact streams at several times the exact search's speed.
+constexpr SearchLimits kFastLimits{200, 256};
+
+constexpr unsigned kMaxHashBits = 16;
+constexpr std::size_t kTreeSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+// Tree links hold positions plus this bias, so that 0, the empty link, lies beyond every window.
+constexpr std::uint32_t kLinkBias = kTreeSlots;
 
 class BitWriter {
  public:
@@ -93,11 +128,7 @@ class BitWriter {
   unsigned pending_bits_ = 0;
 };
 
-// How the cheapest parse found so far reaches a position: a literal (length 1) or a match.
-struct Step {
-  std::uint16_t length;
-  std::uint16_t distance;
-};
+using Step = ImplodeStep;
 
 unsigned DictionaryBits(unsigned dictionary_bytes) {
   for (unsigned bits = fmt::kMinDictionaryBits; bits <= fmt::kMaxDictionaryBits; ++bits) {
@@ -106,9 +137,9 @@ unsigned DictionaryBits(unsigned dictionary_bytes) {
   throw std::invalid_argument("implode dictionary size must be 1024, 2048 or 4096 bytes");
 }
 
-std::uint32_t Hash3(const std::uint8_t* bytes) {
+std::uint32_t Hash3(const std::uint8_t* bytes, unsigned hash_bits) {
   const std::uint32_t key = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
-  return (key * 2654435761u) >> (32 - kHashBits);
+  return (key * 2654435761u) >> (32 - hash_bits);
 }
 
 // Number of equal leading bytes of a and b, at most max_bytes.
@@ -127,130 +158,270 @@ unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_
   return count;
 }
 
-// The cheapest parse of data: for each position, the step by which it is reached.
-std::vector<Step> Parse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits) {
+// A match found at one position.
+struct Match {
+  std::uint16_t length;
+  std::uint16_t distance;
+};
+
+// The suffix trees of the window. Positions are added in order, each by Search or Insert.
+class MatchFinder {
+ public:
+  MatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+              const SearchLimits& limits)
+      : data_(data.data()),
+        size_(data.size()),
+        dictionary_bytes_(dictionary_bytes),
+        limits_(limits),
+        // Small inputs get a small table of roots (trees then share roots, which costs depth,
+        // never a match): clearing the whole table would cost more than the search.
+        hash_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 8,
+                                        kMaxHashBits)),
+        head_(std::size_t{1} << hash_bits_, 0),
+        tree_(2 * kTreeSlots, 0) {}
+
+  // Appends to out the matches at pos of 3 bytes or more, longer and farther each, every one the
+  // nearest of its length; then adds pos to its tree.
+  void Search(std::size_t pos, std::vector<Match>& out) { Walk<true>(pos, &out); }
+  // Only adds pos to its tree.
+  void Insert(std::size_t pos) { Walk<false>(pos, nullptr); }
+
+ private:
+  // One walk down the tree of pos's hash, which makes pos the new root: the nodes passed are
+  // split into those whose suffix sorts before pos's (they go to its left) and after (right).
+  template <bool kRecord>
+  void Walk(std::size_t pos, std::vector<Match>* out) {
+    const std::size_t left_bytes = size_ - pos;
+    if (left_bytes < 3) return;
+    const std::uint8_t* const current = data_ + pos;
+    const unsigned max_length =
+        static_cast<unsigned>(std::min<std::size_t>(fmt::kMaxMatchBytes, left_bytes));
+    // The walk compares at most this far; a match that gets there ends it.
+    const unsigned limit = std::min(max_length, limits_.take_bytes);
+    const std::uint32_t hash = Hash3(current, hash_bits_);
+    const std::uint32_t link_here = static_cast<std::uint32_t>(pos) + kLinkBias;
+    std::uint32_t candidate = head_[hash];
+    head_[hash] = link_here;
+
+    std::uint32_t* const node = &tree_[2 * (pos & (kTreeSlots - 1))];
+    std::uint32_t* smaller = node;     // where the next node sorting before pos goes
+    std::uint32_t* larger = node + 1;  // ... and after
+    unsigned smaller_common = 0;       // bytes every node on that side shares with pos
+    unsigned larger_common = 0;
+    unsigned best = 2;
+    unsigned depth = limits_.max_depth;
+    for (;;) {
+      const std::size_t distance = link_here - candidate;
+      if (depth-- == 0 || distance > dictionary_bytes_) {
+        *smaller = 0;
+        *larger = 0;
+        return;
+      }
+      const std::size_t at = candidate - kLinkBias;
+      std::uint32_t* const pair = &tree_[2 * (at & (kTreeSlots - 1))];
+      const std::uint8_t* const match = data_ + at;
+      unsigned length = std::min(smaller_common, larger_common);
+      if (match[length] == current[length]) {
+        length += 1 + CommonBytes(match + length + 1, current + length + 1, limit - length - 1);
+        if (length > best) {
+          best = length;
+          if (length == limit) {
+            // pos takes over the node's place and both its subtrees.
+            *smaller = pair[0];
+            *larger = pair[1];
+            if (kRecord) {
+              if (limit < max_length) {
+                length += CommonBytes(match + length, current + length, max_length - length);
+              }
+              out->push_back(
+                  {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
+            }
+            return;
+          }
+          if (kRecord) {
+            out->push_back(
+                {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
+          }
+        }
+      }
+      if (match[length] < current[length]) {
+        *smaller = candidate;
+        smaller = pair + 1;
+        candidate = *smaller;
+        smaller_common = length;
+      } else {
+        *larger = candidate;
+        larger = pair;
+        candidate = *larger;
+        larger_common = length;
+      }
+    }
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t dictionary_bytes_;
+  SearchLimits limits_;
+  unsigned hash_bits_;
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> tree_;  // two links per position slot: smaller, larger
+};
+
+// Range minima of the costs of the positions from the current one on, over spans of up to 256
+// positions: level k holds, for each position, the cheapest of the 2^k positions from it on,
+// packed as cost above position so that the minimum also names where it lies.
+class CostMinima {
+ public:
+  static constexpr unsigned kLevels = 8;
+  static constexpr std::size_t kRing = 1024;  // more than the longest match plus the widest span
+
+  explicit CostMinima(std::size_t end) : end_(end) {}
+
+  // Sets the cost of pos; every later position has been set already.
+  void Set(std::size_t pos, std::uint32_t cost) {
+    std::uint64_t value = (std::uint64_t{cost} << 32) | pos;
+    std::array<std::uint64_t, kLevels>& here = slots_[pos & (kRing - 1)];
+    here[0] = value;
+    for (unsigned level = 1; level < kLevels; ++level) {
+      const std::size_t half = std::size_t{1} << (level - 1);
+      if (pos + half <= end_)
+        value = std::min(value, slots_[(pos + half) & (kRing - 1)][level - 1]);
+      here[level] = value;
+    }
+  }
+
+  // The cheapest position from first to last (inclusive, at most 256 apart), packed.
+  std::uint64_t Min(std::size_t first, std::size_t last) const {
+    const unsigned level = static_cast<unsigned>(std::bit_width(last - first + 1)) - 1;
+    return std::min(slots_[first & (kRing - 1)][level],
+                    slots_[(last + 1 - (std::size_t{1} << level)) & (kRing - 1)][level]);
+  }
+
+ private:
+  std::size_t end_;
+  // By position, then level: a position's levels share a cache line.
+  std::array<std::array<std::uint64_t, kLevels>, kRing> slots_{};
+};
+
+// The cheapest parse of data found under the limits: for each position, the first step of the
+// cheapest way from there to the end.
+std::vector<Step> Parse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
+                        const SearchLimits& limits) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const std::size_t dictionary_bytes = std::size_t{64} << dictionary_bits;
+
+  // Forwards: the matches at every position.
+  std::vector<Match> matches;
+  matches.reserve(size);
+  std::vector<std::uint32_t> first_match(size + 1, 0);
+  std::vector<std::uint16_t> pair_distance(size, 0);  // 0: no pair within reach
+  {
+    MatchFinder finder(data, dictionary_bytes, limits);
+    std::vector<std::int32_t> last_pair(1u << 16, -1);
+    std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
+    Match carried{0, 0};            // that match, as it goes on from the position at hand
+    for (std::size_t pos = 0; pos < size; ++pos) {
+      first_match[pos] = static_cast<std::uint32_t>(matches.size());
+      if (pos + 1 < size) {
+        const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
+        const std::int32_t seen = last_pair[pair];
+        if (seen >= 0 &&
+            pos - static_cast<std::size_t>(seen) <= (std::size_t{64} << fmt::kShortMatchLowBits)) {
+          pair_distance[pos] = static_cast<std::uint16_t>(pos - static_cast<std::size_t>(seen));
+        }
+        last_pair[pair] = static_cast<std::int32_t>(pos);
+      }
+      if (pos < covered_until) {
+        finder.Insert(pos);
+        --carried.length;
+        if (carried.length >= 3) matches.push_back(carried);
+        continue;
+      }
+      finder.Search(pos, matches);
+      if (matches.size() > first_match[pos] && matches.back().length >= limits.take_bytes) {
+        carried = matches.back();
+        covered_until = pos + carried.length;
+      }
+    }
+    first_match[size] = static_cast<std::uint32_t>(matches.size());
+  }
 
   std::array<std::uint8_t, 256> literal_costs;
   for (unsigned value = 0; value < 256; ++value) {
     literal_costs[value] =
         static_cast<std::uint8_t>(1 + (ascii ? fmt::kLiteralCodeBits[value] : 8));
   }
-  // Distance cost by the distance's high bits symbol, for long matches and for pairs.
-  auto distance_cost = [&](std::size_t distance, unsigned low_bits) {
+  auto distance_cost = [](std::size_t distance, unsigned low_bits) {
     return fmt::kDistanceCodeBits[(distance - 1) >> low_bits] + low_bits;
   };
 
-  constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> cost(size + 1, kUnreached);
+  // Backwards: the cheapest way from each position to the end.
   std::vector<Step> steps(size + 1, Step{0, 0});
-  cost[0] = 0;
-
-  std::vector<std::int32_t> head(std::size_t{1} << kHashBits, kNoPosition);
-  std::vector<std::int32_t> chain(kChainSlots, kNoPosition);
-  std::vector<std::int32_t> last_pair(1u << 16, kNoPosition);
-
-  // Runs of one byte value: run_bytes[i] counts the equal bytes from i on (capped past the longest
-  // match), run_begin[i] is where the run that holds i begins. A candidate inside a run longer
-  // than the one at the current position matches exactly that run's remainder, as does every
-  // other position of its run, so the chain walk skips to the run's start; in pictures this lets
-  // it reach the matches a row or more back instead of spending its links in one flat area.
-  std::vector<std::uint16_t> run_bytes(size);
-  for (std::size_t i = size; i-- > 0;) {
-    const bool continues = i + 1 < size && bytes[i + 1] == bytes[i];
-    run_bytes[i] = static_cast<std::uint16_t>(
-        continues ? std::min<unsigned>(run_bytes[i + 1] + 1u, fmt::kMaxMatchBytes + 1) : 1);
-  }
-  std::vector<std::int32_t> run_begin(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    run_begin[i] =
-        i > 0 && bytes[i - 1] == bytes[i] ? run_begin[i - 1] : static_cast<std::int32_t>(i);
-  }
-
-  auto relax = [&](std::size_t from, unsigned length, std::size_t distance, std::uint32_t bits) {
-    const std::uint32_t total = cost[from] + bits;
-    if (total < cost[from + length]) {
-      cost[from + length] = total;
-      steps[from + length] = {static_cast<std::uint16_t>(length),
-                              static_cast<std::uint16_t>(distance)};
-    }
-  };
-
-  std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
-  for (std::size_t pos = 0; pos < size; ++pos) {
-    const unsigned max_length =
-        static_cast<unsigned>(std::min<std::size_t>(fmt::kMaxMatchBytes, size - pos));
-    const bool weigh = pos >= covered_until;
-    if (weigh) {
-      relax(pos, 1, 0, literal_costs[bytes[pos]]);
-    }
-    if (max_length >= 2) {
-      const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
-      if (weigh) {
-        const std::int32_t candidate = last_pair[pair];
-        if (candidate != kNoPosition) {
-          const std::size_t distance = pos - static_cast<std::size_t>(candidate);
-          if (distance <= (std::size_t{64} << fmt::kShortMatchLowBits)) {
-            relax(pos, 2, distance,
-                  kLengthCosts[2] + distance_cost(distance, fmt::kShortMatchLowBits));
-          }
-        }
+  std::vector<std::uint32_t> cost(size + 1, 0);
+  auto minima = std::make_unique<CostMinima>(size);
+  minima->Set(size, 0);
+  for (std::size_t pos = size; pos-- > 0;) {
+    std::uint32_t best = literal_costs[bytes[pos]] + cost[pos + 1];
+    Step step{1, 0};
+    if (pair_distance[pos] != 0) {
+      const std::uint32_t total = kLengthCosts[2] +
+                                  distance_cost(pair_distance[pos], fmt::kShortMatchLowBits) +
+                                  cost[pos + 2];
+      if (total < best) {
+        best = total;
+        step = {2, pair_distance[pos]};
       }
-      last_pair[pair] = static_cast<std::int32_t>(pos);
     }
-    if (max_length >= 3) {
-      const std::uint32_t hash = Hash3(bytes + pos);
-      if (weigh) {
-        unsigned best = 2;
-        unsigned links = kMaxChainLinks;
-        for (std::int32_t candidate = head[hash]; candidate != kNoPosition && links > 0;
-             candidate = chain[static_cast<std::size_t>(candidate) & (kChainSlots - 1)], --links) {
-          const std::size_t distance = pos - static_cast<std::size_t>(candidate);
-          if (distance > dictionary_bytes) break;
-          const unsigned run_here = run_bytes[pos];
-          if (run_here >= 3 && best >= run_here && run_bytes[candidate] > run_here) {
-            candidate = run_begin[candidate];  // the walk goes on from the link before the run
-            if (pos - static_cast<std::size_t>(candidate) > dictionary_bytes) break;
-            continue;
-          }
-          const std::uint8_t* match = bytes + candidate;
-          if (match[best] != bytes[pos + best]) continue;
-          const unsigned length = CommonBytes(match, bytes + pos, max_length);
-          if (length <= best) continue;
-          const std::uint32_t base = distance_cost(distance, dictionary_bits);
-          for (unsigned each = best + 1; each <= length; ++each) {
-            relax(pos, each, distance, base + kLengthCosts[each]);
-          }
-          best = length;
-          if (best == max_length) break;
+    unsigned shorter = 2;  // the longest length weighed so far
+    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) {
+      const Match match = matches[i];
+      const std::uint32_t base = distance_cost(match.distance, dictionary_bits);
+      for (unsigned length = shorter + 1; length <= match.length;) {
+        const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
+        const std::uint64_t cheapest =
+            last == length ? (std::uint64_t{cost[pos + length]} << 32) | (pos + length)
+                           : minima->Min(pos + length, pos + last);
+        const std::uint32_t total =
+            static_cast<std::uint32_t>(cheapest >> 32) + base + kLengthCosts[length];
+        if (total < best) {
+          best = total;
+          step = {static_cast<std::uint16_t>((cheapest & 0xFFFFFFFFu) - pos), match.distance};
         }
-        if (best >= kTakeMatchBytes) covered_until = pos + best;
+        length = last + 1;
       }
-      chain[pos & (kChainSlots - 1)] = head[hash];
-      head[hash] = static_cast<std::int32_t>(pos);
+      shorter = std::max<unsigned>(shorter, match.length);
     }
+    cost[pos] = best;
+    steps[pos] = step;
+    minima->Set(pos, best);
   }
   return steps;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeLiterals literals,
-                                  unsigned dictionary_bytes) {
+// The cheapest path found, from the first byte to the last.
+std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals literals,
+                       unsigned dictionary_bytes, const SearchLimits& limits) {
   const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
   if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("implode input is larger than 2 GB");  // positions are 32-bit
   }
-  const bool ascii = literals == ImplodeLiterals::Ascii;
-  const std::vector<Step> steps = Parse(data, ascii, dictionary_bits);
-
-  // Walk the cheapest path back from the end, then write it forwards.
+  const std::vector<Step> steps =
+      Parse(data, literals == ImplodeLiterals::Ascii, dictionary_bits, limits);
   std::vector<Step> path;
-  for (std::size_t pos = data.size(); pos > 0; pos -= steps[pos].length) path.push_back(steps[pos]);
-  std::reverse(path.begin(), path.end());
+  for (std::size_t pos = 0; pos < data.size(); pos += steps[pos].length) path.push_back(steps[pos]);
+  return path;
+}
 
+const SearchLimits& LimitsOf(ImplodeEffort effort) {
+  return effort == ImplodeEffort::Exact ? kExactLimits : kFastLimits;
+}
+
+// The stream of a path through data.
+std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLiterals literals,
+                                 unsigned dictionary_bytes, std::span<const Step> path) {
+  const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
+  const bool ascii = literals == ImplodeLiterals::Ascii;
   std::vector<std::uint8_t> stream;
   stream.reserve(data.size() / 2 + 16);
   stream.push_back(static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals));
@@ -286,6 +457,19 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeLit
   put_length(fmt::kEndLength);
   writer.Finish();
   return stream;
+}
+
+}  // namespace
+
+std::vector<ImplodeStep> ImplodeParse(std::span<const std::uint8_t> data, ImplodeLiterals literals,
+                                      unsigned dictionary_bytes, ImplodeEffort effort) {
+  return Path(data, literals, dictionary_bytes, LimitsOf(effort));
+}
+
+std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeLiterals literals,
+                                  unsigned dictionary_bytes, ImplodeEffort effort) {
+  const std::vector<Step> path = Path(data, literals, dictionary_bytes, LimitsOf(effort));
+  return Encode(data, literals, dictionary_bytes, path);
 }
 
 }  // namespace zemrak

@@ -4,12 +4,14 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "codec/implode.h"
 #include "format/article_format.h"
@@ -102,13 +104,48 @@ std::string Size(const IndexedPictureRecord& p) {
   return std::to_string(p.Width) + " x " + std::to_string(p.Height);
 }
 
-std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& bytes, bool try_ascii) {
-  auto best = Implode(bytes, ImplodeLiterals::Binary, 4096);
-  if (try_ascii) {
-    auto ascii = Implode(bytes, ImplodeLiterals::Ascii, 4096);
-    if (ascii.size() < best.size()) best = std::move(ascii);
+// Each resource's smallest stream of the six modes (both literal codings, every dictionary size);
+// of equal sizes the first in that order, so the same bytes always give the same stream. The
+// resources and modes are compressed on several threads; the choice does not depend on their
+// order.
+std::vector<std::vector<std::uint8_t>> CompressAll(
+    const std::vector<const std::vector<std::uint8_t>*>& resources) {
+  struct Mode {
+    ImplodeLiterals literals;
+    unsigned dictionary_bytes;
+  };
+  static constexpr Mode kModes[] = {
+      {ImplodeLiterals::Binary, 1024}, {ImplodeLiterals::Binary, 2048},
+      {ImplodeLiterals::Binary, 4096}, {ImplodeLiterals::Ascii, 1024},
+      {ImplodeLiterals::Ascii, 2048},  {ImplodeLiterals::Ascii, 4096}};
+  constexpr std::size_t kModeCount = std::size(kModes);
+  std::vector<std::vector<std::uint8_t>> streams(resources.size() * kModeCount);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t task; (task = next.fetch_add(1)) < streams.size();) {
+      const Mode& mode = kModes[task % kModeCount];
+      streams[task] = Implode(*resources[task / kModeCount], mode.literals, mode.dictionary_bytes);
+    }
+  };
+  const std::size_t thread_count =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < thread_count; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::vector<std::uint8_t>> best(resources.size());
+  for (std::size_t resource = 0; resource < resources.size(); ++resource) {
+    for (std::size_t mode = 0; mode < kModeCount; ++mode) {
+      std::vector<std::uint8_t>& stream = streams[resource * kModeCount + mode];
+      if (mode == 0 || stream.size() < best[resource].size()) best[resource] = std::move(stream);
+    }
   }
   return best;
+}
+
+std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& bytes) {
+  return std::move(CompressAll({&bytes}).front());
 }
 
 // The names of the source files of one kind, sorted: their order gives the table numbers.
@@ -982,11 +1019,18 @@ CompiledIssue Compiler::Run() {
   static const char* const kPictureKeys[] = {
       "title",   "cover",   "list_background", "info_panel", "article_backdrop",
       "cover-1", "cover-2", "cover-3",         "cover-4"};
-  std::vector<std::vector<std::uint8_t>> compressed_pictures;
+  std::vector<const std::vector<std::uint8_t>*> resources;
+  for (const auto& [field, bytes] : fixed_pictures) resources.push_back(&bytes);
+  for (const auto& [name, bytes] : articles) resources.push_back(&bytes);
+  std::vector<std::vector<std::uint8_t>> compressed = CompressAll(resources);
+  std::vector<std::vector<std::uint8_t>> compressed_pictures(
+      std::make_move_iterator(compressed.begin()),
+      std::make_move_iterator(compressed.begin() + fixed_pictures.size()));
   std::map<std::string, std::vector<std::uint8_t>> compressed_articles;
-  for (const auto& [field, bytes] : fixed_pictures)
-    compressed_pictures.push_back(Compress(bytes, false));
-  for (const auto& [name, bytes] : articles) compressed_articles[name] = Compress(bytes, true);
+  std::size_t next_compressed = fixed_pictures.size();
+  for (const auto& [name, bytes] : articles) {
+    compressed_articles[name] = std::move(compressed[next_compressed++]);
+  }
   // Each resource is added once, in the order of its name; then the table entries point at them.
   const auto add_table = [&](DataFileWriter& writer, int k,
                              const std::map<std::string, std::uint16_t>& numbers,
@@ -999,7 +1043,7 @@ CompiledIssue Compiler::Run() {
   // Lists may chart sizes of the issue itself, their own included: build until they settle.
   for (int pass = 0;; ++pass) {
     std::map<std::string, std::vector<std::uint8_t>> compressed_lists;
-    for (const auto& [name, bytes] : lists) compressed_lists[name] = Compress(bytes, true);
+    for (const auto& [name, bytes] : lists) compressed_lists[name] = Compress(bytes);
     DataFileWriter writer;
     writer.Header().InfoArticle = info_article;
     add_table(writer, 1, sections_, section_blocks, &DataFileWriter::AddSectionAt);

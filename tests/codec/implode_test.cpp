@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -70,23 +75,151 @@ std::vector<Sample> Samples() {
   };
 }
 
-// Our streams decode to the input with our decoder and with the oracle's, and are never larger
-// than the oracle's own stream of the same input.
+// Our streams, fast and exact, decode to the input with our decoder and with the oracle's, and are
+// never larger than the oracle's own stream of the same input.
 TEST(ImplodeTest, RoundTripsThroughBothDecoders) {
   for (const Sample& sample : Samples()) {
     for (const Mode& mode : kModes) {
-      SCOPED_TRACE(std::string(sample.name) + ", " + Describe(mode));
-      const Bytes stream = Implode(sample.bytes, mode.literals, mode.dictionary_bytes);
-      ExplodeStatus status;
-      EXPECT_EQ(ExplodeBuffer(stream, &status), sample.bytes);
-      EXPECT_EQ(status, ExplodeStatus::Done);
-      if (stream.size() > oracle::kOracleMinStreamBytes) {
-        const oracle::OracleExplodeResult peer = oracle::OracleExplode(stream);
-        EXPECT_EQ(peer.error, 0u);
-        EXPECT_EQ(peer.bytes, sample.bytes);
+      for (ImplodeEffort effort : {ImplodeEffort::Fast, ImplodeEffort::Exact}) {
+        SCOPED_TRACE(std::string(sample.name) + ", " + Describe(mode) +
+                     (effort == ImplodeEffort::Exact ? ", exact" : ", fast"));
+        const Bytes stream = Implode(sample.bytes, mode.literals, mode.dictionary_bytes, effort);
+        ExplodeStatus status;
+        EXPECT_EQ(ExplodeBuffer(stream, &status), sample.bytes);
+        EXPECT_EQ(status, ExplodeStatus::Done);
+        if (stream.size() > oracle::kOracleMinStreamBytes) {
+          const oracle::OracleExplodeResult peer = oracle::OracleExplode(stream);
+          EXPECT_EQ(peer.error, 0u);
+          EXPECT_EQ(peer.bytes, sample.bytes);
+        }
+        EXPECT_LE(stream.size(),
+                  oracle::OracleImplode(sample.bytes, mode.literals, mode.dictionary_bytes).size());
       }
-      EXPECT_LE(stream.size(),
-                oracle::OracleImplode(sample.bytes, mode.literals, mode.dictionary_bytes).size());
+    }
+  }
+}
+
+// Bits of the parts of a step under the format's fixed codes, worked out from the code tables:
+// a literal's flag and code, a match's flag, length code and extra bits, and its distance.
+std::uint64_t LiteralBits(std::uint8_t literal, const Mode& mode) {
+  return 1 +
+         (mode.literals == ImplodeLiterals::Ascii ? implode_format::kLiteralCodeBits[literal] : 8);
+}
+std::uint64_t LengthBits(unsigned length) {
+  namespace fmt = implode_format;
+  unsigned symbol = 0;
+  while (symbol + 1 < fmt::kLengthBase.size() && fmt::kLengthBase[symbol + 1] <= length) ++symbol;
+  return 1 + fmt::kLengthCodeBits[symbol] + fmt::kLengthExtraBits[symbol];
+}
+std::uint64_t DistanceBits(unsigned length, std::size_t distance, const Mode& mode) {
+  const unsigned dictionary_bits = std::countr_zero(mode.dictionary_bytes) - 6;
+  const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
+  return implode_format::kDistanceCodeBits[(distance - 1) >> low_bits] + low_bits;
+}
+std::uint64_t StepBits(const ImplodeStep& step, std::uint8_t literal, const Mode& mode) {
+  if (step.length == 1) return LiteralBits(literal, mode);
+  return LengthBits(step.length) + DistanceBits(step.length, step.distance, mode);
+}
+
+// The fewest bits any parse of data takes: at every position the cheapest of the literal and of
+// every match (every distance the dictionary allows, every length the data allows there). The
+// common length at every distance gives, for each match length, the cheapest distance of those
+// that match at least that far, so every pair of distance and length is weighed.
+std::uint64_t FewestBits(const Bytes& data, const Mode& mode) {
+  constexpr unsigned kMaxLength = implode_format::kMaxMatchBytes;
+  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+  const std::size_t size = data.size();
+  std::vector<std::uint64_t> from(size + 1, 0);  // the fewest bits from a position to the end
+  // common[d]: how many bytes from the current position on equal those d bytes before them.
+  std::vector<unsigned> common(mode.dictionary_bytes + 1, 0);
+  for (std::size_t pos = size; pos-- > 0;) {
+    std::uint64_t pair_bits = kNone;  // the cheapest distance of a pair
+    // By the longest match length a distance allows, the cheapest distance that allows it.
+    std::vector<std::uint64_t> distance_bits(kMaxLength + 1, kNone);
+    for (std::size_t distance = 1; distance <= mode.dictionary_bytes; ++distance) {
+      common[distance] =
+          distance <= pos && data[pos] == data[pos - distance] ? common[distance] + 1 : 0;
+      const unsigned longest = std::min(common[distance], kMaxLength);
+      if (longest >= 2 && distance <= 256) {
+        pair_bits = std::min(pair_bits, DistanceBits(2, distance, mode));
+      }
+      if (longest >= 3) {
+        distance_bits[longest] = std::min(distance_bits[longest], DistanceBits(3, distance, mode));
+      }
+    }
+    std::uint64_t best = LiteralBits(data[pos], mode) + from[pos + 1];
+    if (pair_bits != kNone) best = std::min(best, LengthBits(2) + pair_bits + from[pos + 2]);
+    std::uint64_t cheapest = kNone;  // of the distances that match at least `length` bytes
+    for (unsigned length = kMaxLength; length >= 3; --length) {
+      cheapest = std::min(cheapest, distance_bits[length]);
+      if (cheapest != kNone)
+        best = std::min(best, LengthBits(length) + cheapest + from[pos + length]);
+    }
+    from[pos] = best;
+  }
+  return from[0];
+}
+
+// Small inputs of the kinds the issue holds, and some that are hard for a match search.
+std::vector<Sample> SmallSamples() {
+  std::mt19937 random(7);
+  Bytes few_letters(300);
+  for (std::uint8_t& byte : few_letters) byte = static_cast<std::uint8_t>('a' + random() % 3);
+  Bytes runs;
+  for (unsigned run = 0; runs.size() < 300; ++run)
+    runs.insert(runs.end(), 1 + run * 7 % 23, run % 4);
+  const Bytes picture = oracle::SampleIndexedPicture(40, 30, 3);
+  const Bytes all_values = AllByteValues();
+  Bytes long_run(530, 0x20);
+  long_run[0] = 1;
+  long_run.push_back(2);
+  return {
+      {"CP866 text", oracle::SampleCp866Text(300, 11)},
+      {"three letters", few_letters},
+      {"runs", runs},
+      {"picture rows", Bytes(picture.end() - 320, picture.end())},
+      {"period 5", Periodic(250, 5)},
+      {"every byte value", Bytes(all_values.begin(), all_values.begin() + 300)},
+      {"a run longer than the longest match", long_run},
+  };
+}
+
+// The exact parse is a cheapest parse: no parse of the input takes fewer bits, whatever its
+// matches. Its steps rebuild the input, and the stream holds exactly its bits.
+TEST(ImplodeTest, ExactParseTakesTheFewestBits) {
+  for (const Sample& sample : SmallSamples()) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(std::string(sample.name) + ", " + Describe(mode));
+      const Bytes& data = sample.bytes;
+      const auto parse =
+          ImplodeParse(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Exact);
+      std::uint64_t bits = 0;
+      Bytes rebuilt;
+      for (const ImplodeStep& step : parse) {
+        ASSERT_GE(step.length, 1);
+        if (step.length == 1) {
+          ASSERT_LT(rebuilt.size(), data.size());
+          rebuilt.push_back(data[rebuilt.size()]);
+        } else {
+          ASSERT_GE(step.distance, 1);
+          ASSERT_LE(step.distance, rebuilt.size());
+          ASSERT_LE(step.distance, mode.dictionary_bytes);
+          for (unsigned i = 0; i < step.length; ++i) {
+            rebuilt.push_back(rebuilt[rebuilt.size() - step.distance]);
+          }
+        }
+        bits += StepBits(step, data[rebuilt.size() - step.length], mode);
+      }
+      EXPECT_EQ(rebuilt, data);
+      const std::uint64_t fewest = FewestBits(data, mode);
+      EXPECT_EQ(bits, fewest);
+      constexpr unsigned kHeaderBits = 16;
+      constexpr unsigned kEndCodeBits = 16;  // flag, 7-bit length code, 8 extra bits
+      EXPECT_EQ(Implode(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Exact).size(),
+                (kHeaderBits + fewest + kEndCodeBits + 7) / 8);
+      const Bytes fast = Implode(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Fast);
+      EXPECT_GE(fast.size(), (kHeaderBits + fewest + kEndCodeBits + 7) / 8);
+      EXPECT_EQ(ExplodeBuffer(fast), data);
     }
   }
 }

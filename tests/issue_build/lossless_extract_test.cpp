@@ -165,7 +165,9 @@ std::string ExpectRoundTrip(const std::vector<std::uint8_t>& data,
   for (std::size_t i = 0; i < std::min(before.parts.size(), after.parts.size()); ++i) {
     EXPECT_EQ(before.parts[i], after.parts[i]) << "part " << i;
   }
-  if (!music.empty()) EXPECT_EQ(ReadFileBytes(dir.Path() / "rebuilt/zemrak6.s3m"), music);
+  if (!music.empty()) {
+    EXPECT_EQ(ReadFileBytes(dir.Path() / "rebuilt/zemrak6.s3m"), music);
+  }
   return extract.err;
 }
 

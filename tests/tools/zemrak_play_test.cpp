@@ -1,0 +1,150 @@
+// zemrak-play, run as a program on the sample issue: the script's inputs reach the reader, its
+// captures are the screen as it then stands, and the reader's output and exit code come through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "machine/screen_png.h"
+#include "sample/built_sample.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace zemrak {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RunProcess;
+
+const std::string kPlay = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-play";
+
+TEST(ZemrakPlayTest, RunsTheScriptAndCapturesTheScreen) {
+  test_support::TempDir dir;
+  dir.Write("play.txt",
+            "# the title, the cover, the first section\n"
+            "at 300 shot title.png\n"
+            "at 500 key Space\n"
+            "at 900 shot cover.png\n"
+            "at 900 shot small.png\n"
+            "at 1000 key Enter\n"
+            "at 2000 shot section.png\n"
+            "at 2100 key Esc\n"
+            "at 2600 shot back.png\n"
+            "at 3000 close\n");
+  const auto r = RunProcess(kPlay,
+                            {"--script", (dir.Path() / "play.txt").string(), "/NoMusic", "--shots",
+                             (dir.Path() / "shots").string()},
+                            test_support::SampleIssueDir());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Кодинг"), std::string::npos) << r.out;  // the credits, as the reader ends
+
+  std::map<std::string, PngPixels> shots;
+  for (const char* name : {"title", "cover", "section", "back"}) {
+    const auto png = ReadPixelsPng(dir.Path() / "shots" / (std::string(name) + ".png"));
+    ASSERT_TRUE(png) << name;
+    EXPECT_EQ(png->width, 640);
+    EXPECT_EQ(png->height, 480);
+    shots[name] = *png;
+  }
+  EXPECT_NE(shots["title"].pixels, shots["cover"].pixels);
+  EXPECT_NE(shots["cover"].pixels, shots["section"].pixels);
+  // The section's panel covers the menu; Esc closes it and the menu shows as it was (the
+  // animated items below it move on).
+  const auto menu = [&](const std::string& name) {
+    std::vector<std::uint16_t> out;
+    for (int y = 100; y < 300; ++y) {
+      for (int x = 100; x < 540; ++x) out.push_back(shots[name].pixels[std::size_t(y) * 640 + x]);
+    }
+    return out;
+  };
+  EXPECT_NE(menu("cover"), menu("section"));
+  EXPECT_EQ(menu("cover"), menu("back"));
+}
+
+TEST(ZemrakPlayTest, CapturesTakeTheSizeAsked) {
+  test_support::TempDir dir;
+  dir.Write("play.txt", "at 500 key Space\nat 900 shot full.png\n");
+  const auto run = [&](const std::vector<std::string>& size) {
+    std::vector<std::string> args = {"--script", (dir.Path() / "play.txt").string(), "--shots",
+                                     (dir.Path() / "shots").string()};
+    args.insert(args.end(), size.begin(), size.end());
+    return RunProcess(kPlay, args, test_support::SampleIssueDir());
+  };
+  ASSERT_EQ(run({}).exit_code, 0);
+  const auto big = ReadPixelsPng(dir.Path() / "shots/full.png");
+  ASSERT_EQ(run({"--size", "320x240"}).exit_code, 0);
+  const auto small = ReadPixelsPng(dir.Path() / "shots/full.png");
+  ASSERT_TRUE(big && small);
+  ASSERT_EQ(small->width, 320);
+  ASSERT_EQ(small->height, 240);
+  for (int y = 0; y < 240; y += 7) {
+    for (int x = 0; x < 320; x += 5) {
+      ASSERT_EQ(small->pixels[std::size_t(y) * 320 + x],
+                big->pixels[std::size_t(2 * y + 1) * 640 + 2 * x + 1])
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(ZemrakPlayTest, MistakesAndTheReadersOwnEnds) {
+  test_support::TempDir dir;
+  std::string every_key;
+  for (const char* key :
+       {"Enter", "Esc", "Space", "Tab", "Up",  "Down", "Left", "Right", "PgUp", "PgDn", "Home",
+        "End",   "F1",  "F5",    "F10", "F11", "F12",  "a",    "Z",     "0",    "9"}) {
+    every_key += "at 10 key " + std::string(key) + "\n";
+  }
+  dir.Write("keys.txt", every_key);
+  dir.Write("bad-key.txt", "at 10 key Enter\nat 20 key Return\n");
+  dir.Write("bad-step.txt", "at 10 jump\n");
+  dir.Write("bad-time.txt", "after 10 close\n");
+  dir.Write("bad-move.txt", "at 10 move 640 10\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* err_starts;  // nullptr: none
+    const char* out_has;     // nullptr: not looked at
+  };
+  const Case cases[] = {
+      // No data file in the folder: the reader's own message and exit code, after the script
+      // was read.
+      {{"--script", "keys.txt"}, 255, nullptr, "Ошибка: не могу открыть файл данных"},
+      {{"/?"}, 0, nullptr, "/NoMusic"},
+      {{"--script", "bad-key.txt"},
+       2,
+       "zemrak-play: bad-key.txt: line 2: unknown key 'Return'",
+       nullptr},
+      {{"--script", "bad-step.txt"},
+       2,
+       "zemrak-play: bad-step.txt: line 1: unknown step 'jump'",
+       nullptr},
+      {{"--script", "bad-time.txt"},
+       2,
+       "zemrak-play: bad-time.txt: line 1: expected 'at MILLISECONDS'",
+       nullptr},
+      {{"--script", "bad-move.txt"},
+       2,
+       "zemrak-play: bad-move.txt: line 1: 'move' needs a pixel",
+       nullptr},
+      {{"--script", "missing.txt"}, 2, "zemrak-play: cannot open missing.txt", nullptr},
+      {{"--size", "big"}, 2, "zemrak-play: --size needs WIDTHxHEIGHT", nullptr},
+      {{"--bogus"}, 2, "zemrak-play: unknown option '--bogus'", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto r = RunProcess(kPlay, c.args, dir.Path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.err_starts != nullptr) {
+      EXPECT_TRUE(r.err.starts_with(c.err_starts)) << r.err;
+    }
+    if (c.out_has != nullptr) {
+      EXPECT_NE((r.out + r.err).find(c.out_has), std::string::npos) << r.out << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zemrak
