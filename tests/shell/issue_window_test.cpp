@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "machine/screen_png.h"
@@ -65,9 +67,21 @@ class WindowWalk {
     return Xdo({"mousemove", "--window", window_, std::to_string(left_ + scale_ * x + scale_ / 2),
                 std::to_string(top_ + scale_ * y + scale_ / 2)});
   }
+  // Screenshots until one shows what `holds` looks for, for at most 20 s (the reader may be slow
+  // under a loaded machine); answers whether one did.
+  bool ShowsSoon(const std::function<bool(const std::optional<PngPixels>&)>& holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      if (holds(Shot())) return true;
+      Pause(200);
+    }
+    return false;
+  }
   // F12, then the screenshot it wrote.
   std::optional<PngPixels> Shot() {
-    const fs::path path = dir_ / ("zemrak-shot-000" + std::to_string(shots_++) + ".png");
+    char name[32];
+    std::snprintf(name, sizeof name, "zemrak-shot-%04d.png", shots_++);
+    const fs::path path = dir_ / name;
     Xdo({"key", "F12"});
     for (int i = 0; i < 100 && !fs::exists(path); ++i) Pause(50);
     Pause(100);
@@ -111,36 +125,50 @@ TEST(IssueWindow, TheSampleWalkedWithRealKeysAndPointer) {
   ASSERT_TRUE(walk.FindWindow());
   // The pointer rests in the window, away from every entry, so the keys reach it.
   ASSERT_TRUE(walk.PointerAt(600, 60));
+  using Shot = std::optional<PngPixels>;
   ASSERT_TRUE(walk.Keys({"space"}));  // past the title
-  const auto cover = walk.Shot();
-  EXPECT_EQ(At(cover, 600, 40), cover_at(600, 40)) << "the cover";
-  EXPECT_NE(At(cover, 300, 170), cover_at(300, 170)) << "entry 0's highlight";
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 600, 40) == cover_at(600, 40) && At(shot, 300, 170) != cover_at(300, 170);
+  })) << "the cover with entry 0 highlighted";
 
   ASSERT_TRUE(walk.Keys({"Return"}));  // Редакция
-  const auto list = walk.Shot();
-  EXPECT_EQ(At(list, 132, 150), kPanelLightEdge) << "the panel";
-  EXPECT_EQ(At(list, 600, 40), cover_at(600, 40)) << "the cover beside the panel";
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) == kPanelLightEdge && At(shot, 600, 40) == cover_at(600, 40);
+  })) << "the list over the cover";
 
   ASSERT_TRUE(walk.Keys({"Down", "Return"}));  // От редакции
-  const auto article = walk.Shot();
-  EXPECT_NE(At(article, 132, 150), kPanelLightEdge) << "the article over the list";
-  EXPECT_NE(At(article, 600, 40), cover_at(600, 40)) << "the article over the cover";
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) != kPanelLightEdge && At(shot, 600, 40) != cover_at(600, 40);
+  })) << "the article over the list and the cover";
   ASSERT_TRUE(walk.Keys({"Escape"}));
-  EXPECT_EQ(At(walk.Shot(), 132, 150), kPanelLightEdge) << "the list back";
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) == kPanelLightEdge;
+  })) << "the list back";
 
-  ASSERT_TRUE(walk.Keys({"Escape", "Down", "Return", "Down", "Down", "Down", "Down", "Return"}));
-  WindowWalk::Pause(1500);  // the bars grow
-  const auto chart = walk.Shot();
-  EXPECT_NE(At(chart, 132, 150), kPanelLightEdge) << "the chart";
-  ASSERT_TRUE(walk.Keys({"Escape", "Escape", "F1"}));
-  WindowWalk::Pause(1500);  // the panel slides in
-  const auto info = walk.Shot();
-  EXPECT_NE(At(info, 100, 470), cover_at(100, 470)) << "the information panel";
   ASSERT_TRUE(walk.Keys({"Escape"}));
-  WindowWalk::Pause(1500);
-  const auto back = walk.Shot();
-  EXPECT_EQ(At(back, 100, 250), cover_at(100, 250)) << "the cover after the panel";
-  EXPECT_EQ(At(back, 600, 40), cover_at(600, 40));
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) == cover_at(132, 150);
+  })) << "the cover back";
+  ASSERT_TRUE(walk.Keys({"Down", "Return", "Down", "Down", "Down", "Down", "Return"}));
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) != kPanelLightEdge && At(shot, 600, 40) != cover_at(600, 40);
+  })) << "the chart";
+  ASSERT_TRUE(walk.Keys({"Escape"}));
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) == kPanelLightEdge;
+  })) << "the list after the chart";
+  ASSERT_TRUE(walk.Keys({"Escape"}));
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 132, 150) == cover_at(132, 150);
+  })) << "the cover after the list";
+  ASSERT_TRUE(walk.Keys({"F1"}));
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 100, 470) != cover_at(100, 470) && At(shot, 600, 40) != cover_at(600, 40);
+  })) << "the information panel";
+  ASSERT_TRUE(walk.Keys({"Escape"}));
+  EXPECT_TRUE(walk.ShowsSoon([&](const Shot& shot) {
+    return At(shot, 100, 250) == cover_at(100, 250) && At(shot, 600, 40) == cover_at(600, 40);
+  })) << "the cover after the panel";
 
   // The exit item: the pointer on it, a left click.
   ASSERT_TRUE(walk.PointerAt(60, 400));
