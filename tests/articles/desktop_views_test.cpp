@@ -21,6 +21,7 @@
 #include "sample/built_sample.h"
 #include "storage/data_file.h"
 #include "support/desktop_input.h"
+#include "support/run_in_child.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
 
@@ -125,43 +126,13 @@ void CheckTheViewsInTheWindow() {
   InstallMachine(nullptr);
 }
 
-// SDL keeps state of its own per process: the window runs in a child, which reports its
-// failures back through a pipe.
+// SDL keeps state of its own per process: the window runs in a child.
 TEST(DesktopViews, ArticlePanelAndChartReachTheRealWindow) {
   const auto xvfb = test_support::FindXvfb();
   if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
   test_support::VirtualDisplay display;
   ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::testing::TestPartResultArray results;
-    {
-      ::testing::ScopedFakeTestPartResultReporter reporter(
-          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-      CheckTheViewsInTheWindow();
-    }
-    std::string report;
-    for (int i = 0; i < results.size(); ++i) {
-      const ::testing::TestPartResult& r = results.GetTestPartResult(i);
-      if (r.failed()) report += std::string(r.message()) + '\n';
-    }
-    const ssize_t written = ::write(fds[1], report.data(), report.size());
-    (void)written;
-    ::_exit(0);  // without the exit handlers: no leak check of the system's libraries
-  }
-  ::close(fds[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window's process crashed";
-  EXPECT_EQ(report, "");
+  test_support::RunInChild(CheckTheViewsInTheWindow);
 }
 
 }  // namespace
