@@ -147,6 +147,7 @@ class TimedArticle : public ArticleView {
     const std::int16_t top = TopLine;
     ArticleView::HandleEvent(event);
     if (pressed_ && TopLine != top) {
+      drawn_ms.push_back((machine_.NowUs() - pressed_us_) / 1000.0);
       drawn_generation_ = machine_.ScreenGeneration();
       pressed_ = false;
       waiting_ = true;
@@ -155,6 +156,7 @@ class TimedArticle : public ArticleView {
 
   static constexpr std::size_t kPresses = 40;
   std::vector<double> latencies_ms;
+  std::vector<double> drawn_ms;  // from the press to the page drawn into the screen
 
  private:
   SdlMachine& machine_;
@@ -174,7 +176,7 @@ void MeasureKeyToPresent() {
   XmsDriver xms;
   InstallMachine(CreateDesktopMachine());
   auto* machine = dynamic_cast<SdlMachine*>(&TheMachine());
-  std::vector<double> latencies;
+  std::vector<double> latencies, drawn;
   {
     Application application;
     application.Init();
@@ -184,6 +186,7 @@ void MeasureKeyToPresent() {
               kFullScreenTopMargin);
     view.Execute();
     latencies = view.latencies_ms;
+    drawn = view.drawn_ms;
     application.Done();
   }
   InstallMachine(nullptr);
@@ -192,10 +195,12 @@ void MeasureKeyToPresent() {
     return;
   }
   std::sort(latencies.begin(), latencies.end());
+  std::sort(drawn.begin(), drawn.end());
   std::printf(
       "articles key press to presented page (desktop, Xvfb): median %.1f ms, worst %.1f ms over "
-      "%zu presses (goal < 16 ms)\n",
-      latencies[latencies.size() / 2], latencies.back(), latencies.size());
+      "%zu presses (goal < 16 ms); drawn into the screen after a median %.1f ms\n",
+      latencies[latencies.size() / 2], latencies.back(), latencies.size(),
+      drawn.empty() ? 0.0 : drawn[drawn.size() / 2]);
 }
 
 const bool kRegistered = bench::AddSummary([] {

@@ -48,9 +48,10 @@ void DrawScrollIndicator(const ArticleView& view, ImageBlock& band) {
 
 // Draws rows `row` to row + 15 of the item's picture into the band at the item's column, index 0
 // leaving the band as it is. Pictures that do not lie wholly within the loaded article, or that
-// are larger than the item buffer holds, are not drawn.
+// are larger than an item picture may be, are not drawn. Only the rows the band shows and the
+// palette are read.
 void DrawItemPicture(const ArticleView& view, const ArticleItem& item, std::uint16_t row,
-                     std::vector<std::uint8_t>& buffer, ImageBlock& band) {
+                     ImageBlock& band) {
   const int area_w = item.Area.bx - item.Area.ax;
   const int area_h = item.Area.by - item.Area.ay;
   const int rows = std::min(area_h - int{row}, kRowHeight);
@@ -64,14 +65,19 @@ void DrawItemPicture(const ArticleView& view, const ArticleItem& item, std::uint
   const std::size_t pixels = std::size_t{w} * h;
   const std::size_t bytes = 4 + pixels + kPaletteBytes;
   if (bytes > kItemPictureBufferBytes || at + static_cast<std::int64_t>(bytes) > end) return;
-  buffer = ReadArenaBytes(at, bytes);
-  const IndexedPicture picture(w, h, std::span(buffer).subspan(4, pixels),
-                               std::span(buffer).subspan(4 + pixels).first<kPaletteBytes>());
+  // The stored picture's rows that fall on the band (it may hold fewer rows than its Area).
+  const int stored_rows = std::min(rows, int{h} - int{row});
+  if (stored_rows <= 0 || w == 0) return;
+  const std::vector<std::uint8_t> palette =
+      ReadArenaBytes(at + 4 + static_cast<std::int64_t>(pixels), kPaletteBytes);
+  const std::vector<std::uint8_t> indices =
+      ReadArenaBytes(at + 4 + std::int64_t{row} * w, std::size_t(stored_rows) * w);
+  const IndexedPicture picture(w, static_cast<std::uint16_t>(stored_rows), indices,
+                               std::span(palette).first<kPaletteBytes>());
   // The conversion clips to the picture and to the band: a picture whose stored size differs
   // from its Area, or that reaches past the band's edge, is cut there.
-  ConvertIndexedRegionTransparent(0, static_cast<std::int16_t>(row), item.Area.ax, 0,
-                                  static_cast<std::uint16_t>(area_w),
-                                  static_cast<std::uint16_t>(rows), picture, band);
+  ConvertIndexedRegionTransparent(0, 0, item.Area.ax, 0, static_cast<std::uint16_t>(area_w),
+                                  static_cast<std::uint16_t>(stored_rows), picture, band);
 }
 
 }  // namespace
@@ -107,7 +113,6 @@ void DrawArticlePage(const ArticleView& view) {
     DrawTitleBar(view, band);
     DrawScrollIndicator(view, band);
   }
-  std::vector<std::uint8_t> picture_buffer;
   for (int i = 0; i <= view.Rows; ++i) {
     const int y = kRowHeight * i + view.TopMargin;
     // A band that does not fit wholly inside the view is not shown, so it is not built either.
@@ -127,7 +132,7 @@ void DrawArticlePage(const ArticleView& view) {
       const std::uint16_t r = RowInItem(item.Area, band_top);
       if (r == kNoItemRow) continue;
       if (item.Kind == ItemPicture || item.Kind == ItemPictureLink) {
-        DrawItemPicture(view, item, r, picture_buffer, band);
+        DrawItemPicture(view, item, r, band);
       } else if (item.Kind == ItemLink) {
         DrawTextUnderlined(item.Area.ax, 0, j == view.Selected ? TextWhiteOnBlue : TextWhite,
                            item.LinkText, band);

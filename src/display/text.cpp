@@ -1,6 +1,8 @@
 #include "display/text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace zemrak {
 namespace {
@@ -30,6 +32,29 @@ bool ColourCodeAt(std::string_view text, std::size_t i, ColourPair& colours) {
   return true;
 }
 
+// For every glyph row byte, the masks of its set pixels, four pixels to a 64-bit word (pixel k
+// of the cell at bits 16 k of the little-endian word holding it): a whole row of a glyph inside
+// the image is then written with two loads and two stores.
+struct RowMasks {
+  std::uint64_t left, right;
+};
+constexpr std::array<RowMasks, 256> MakeRowMasks() {
+  std::array<RowMasks, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int k = 0; k < kGlyphWidth; ++k) {
+      if ((bits & (0x80u >> k)) == 0) continue;
+      std::uint64_t& word = k < 4 ? masks[bits].left : masks[bits].right;
+      word |= std::uint64_t{0xFFFF} << (16 * (k % 4));
+    }
+  }
+  return masks;
+}
+constexpr std::array<RowMasks, 256> kRowMasks = MakeRowMasks();
+
+std::uint64_t Blend(std::uint64_t mask, std::uint64_t foreground, std::uint64_t under) {
+  return (foreground & mask) | (under & ~mask);
+}
+
 void DrawGlyph(int x, int y, std::uint8_t code, ColourPair colours, bool underline,
                ImageBlock& image, const Font& font) {
   const int x0 = std::max(x, 0);
@@ -40,9 +65,27 @@ void DrawGlyph(int x, int y, std::uint8_t code, ColourPair colours, bool underli
   const Pixel foreground = Foreground(colours);
   const Pixel background = Background(colours);
   const auto glyph = Glyph(font, code);
+  const auto row_bits = [&](int r) -> unsigned {
+    return (underline && r == kGlyphHeight - 1) ? 0xFFu : glyph[r];
+  };
+  if (x0 == x && x1 == x + kGlyphWidth) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint64_t kFourTimes = 0x0001000100010001;
+    const std::uint64_t fore = kFourTimes * foreground, back = kFourTimes * background;
+    for (int py = y0; py < y1; ++py) {
+      const RowMasks& mask = kRowMasks[row_bits(py - y)];
+      Pixel* cell = image.Row(py) + x;
+      std::uint64_t words[2];
+      if (background == 0) std::memcpy(words, cell, sizeof words);
+      words[0] = Blend(mask.left, fore, background == 0 ? words[0] : back);
+      words[1] = Blend(mask.right, fore, background == 0 ? words[1] : back);
+      std::memcpy(cell, words, sizeof words);
+    }
+    return;
+  }
+  // A glyph cut by the image's edge, pixel by pixel.
   for (int py = y0; py < y1; ++py) {
-    const int r = py - y;
-    const unsigned bits = (underline && r == kGlyphHeight - 1) ? 0xFFu : glyph[r];
+    const unsigned bits = row_bits(py - y);
     Pixel* row = image.Row(py);
     for (int px = x0; px < x1; ++px) {
       if (bits & (0x80u >> (px - x))) {

@@ -160,10 +160,10 @@ void ExtractRegion(std::int32_t position, Rect region, ImageBlock& image) {
   const std::int64_t row_bytes = 2 * std::int64_t{w};
   for (int r = 0; r < h; ++r, row_at += 2 * picture_width) {
     Pixel* row = image.Row(r);
-    std::fill_n(row, w, kTransparent);
-    // Only the part of the row that lies inside the Arena's block is read.
+    // Only the part of the row that lies inside the Arena's block is read; the rest reads as 0.
     const std::int64_t from = std::clamp<std::int64_t>(row_at, 0, kArenaBytes);
     const std::int64_t to = std::clamp<std::int64_t>(row_at + row_bytes, 0, kArenaBytes);
+    if (from != row_at || to != row_at + row_bytes) std::fill_n(row, w, kTransparent);
     // Whole pixels only: a row that starts at an odd byte before the block keeps its alignment.
     const std::int64_t skip_pixels = (from - row_at + 1) / 2;
     const std::int64_t first = row_at + 2 * skip_pixels;

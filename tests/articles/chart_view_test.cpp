@@ -134,6 +134,18 @@ TEST_F(ChartViewTest, EscOrARightClickClosesItAtOnceWhileTheBarsGrow) {
   }
 }
 
+TEST_F(ChartViewTest, ClosingTheWindowWhileTheBarsGrowFinalisesIt) {
+  Start({List("closed", {{"a", 10, ""}, {"b", 20, ""}})});
+  const std::int32_t arena_before = Arena().GetSize();
+  const std::uint64_t t = Machine().NowMs() + 700;
+  Machine().ScriptClose(t);
+  ChartView view;
+  view.Init(kFullScreen, 0, 1);
+  EXPECT_EQ(view.Execute(), CmClose);
+  EXPECT_LT(Machine().NowMs(), t + 100);
+  EXPECT_EQ(Arena().GetSize(), arena_before);
+}
+
 TEST_F(ChartViewTest, BoxesThatFitAndNoBarsWithoutALargestValue) {
   struct Case {
     const char* what;

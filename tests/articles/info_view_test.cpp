@@ -97,5 +97,17 @@ TEST_F(InfoViewTest, ALinkOpensFullScreenAndThePanelComesBackAtItsWidth) {
   for (Pixel p : beside_panel) EXPECT_EQ(p, Dim());
 }
 
+TEST_F(InfoViewTest, ClosingTheWindowOnThePanelFinalisesItAndItsLink) {
+  HeadlessMachine& machine = session_->Machine();
+  const std::int32_t arena_before = Arena().GetSize();
+  ProbeInfo view;
+  view.Init();
+  machine.ScriptKey(machine.NowMs() + 100, kKeyEnter);  // the linked article, full screen
+  machine.ScriptClose(machine.NowMs() + 300);
+  EXPECT_EQ(view.Execute(), CmClose);
+  EXPECT_EQ(view.links_opened, 1);
+  EXPECT_EQ(Arena().GetSize(), arena_before);
+}
+
 }  // namespace
 }  // namespace zemrak

@@ -14,6 +14,7 @@
 #include "framework/application.h"
 #include "sample/built_sample.h"
 #include "storage/arena.h"
+#include "storage/data_file.h"
 #include "support/reader_fixture.h"
 
 namespace zemrak {

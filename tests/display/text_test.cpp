@@ -107,6 +107,42 @@ TEST_F(DrawTextTest, GlyphPixelsOutsideTheImageAreNotWritten) {
   }
 }
 
+// Every glyph drawn whole inside the image matches the glyph's bits, pixel for pixel, in both
+// colour modes and underlined, over an image that holds a pattern; and the same glyph cut by the
+// image's right edge draws the same columns that remain.
+TEST(DrawGlyphTest, EveryGlyphWholeOrCutMatchesItsBits) {
+  const Pixel fg = 0x1234, under = 0x0F0F;
+  for (const Pixel bg : {Pixel{0}, Pixel{0x4321}}) {
+    for (const bool underline : {false, true}) {
+      for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(testing::Message() << code << " bg " << bg << " underline " << underline);
+        ImageBlock whole(10, 16), cut(6, 16);
+        for (ImageBlock* image : {&whole, &cut}) {
+          for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < image->Width(); ++x) image->At(x, y) = under + x + 16 * y;
+          }
+        }
+        const std::string text(1, static_cast<char>(code));
+        const ColourPair colours = MakeColourPair(fg, bg);
+        (underline ? DrawTextUnderlined : DrawText)(1, 0, colours, text, whole, Font8x16);
+        (underline ? DrawTextUnderlined : DrawText)(1, 0, colours, text, cut, Font8x16);
+        const auto glyph = Glyph(Font8x16, static_cast<std::uint8_t>(code));
+        for (int y = 0; y < 16; ++y) {
+          const unsigned bits = underline && y == 15 ? 0xFF : glyph[y];
+          for (int x = 0; x < 10; ++x) {
+            const Pixel pattern = under + x + 16 * y;
+            const bool in_cell = x >= 1 && x < 9;
+            const bool set = in_cell && (bits & (0x80u >> (x - 1)));
+            const Pixel expected = set ? fg : (in_cell && bg != 0) ? bg : pattern;
+            ASSERT_EQ(whole.At(x, y), expected) << x << "," << y;
+            if (x < 6) ASSERT_EQ(cut.At(x, y), expected) << "cut " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FontTest, TheTableHoldsTheRepertoire) {
   auto blank = [](std::uint8_t code) {
     for (std::uint8_t row : Glyph(Font8x16, code)) {

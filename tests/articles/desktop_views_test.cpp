@@ -1,0 +1,168 @@
+// The views on the desktop machine, in a real window under Xvfb, on the bundled sample: an
+// article paged down by a desktop key press, the information panel and a chart reach the window
+// as the screen holds them, and F12 takes its screenshot inside a view. With ZEMRAK_VIEW_SHOTS set
+// to a folder, the window's contents are saved there as PNG files to look at.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "articles/article_view.h"
+#include "articles/chart_view.h"
+#include "articles/info_view.h"
+#include "desktop/sdl_machine.h"
+#include "framework/application.h"
+#include "machine/screen_png.h"
+#include "runtime/xms.h"
+#include "sample/built_sample.h"
+#include "storage/data_file.h"
+#include "support/desktop_input.h"
+#include "support/temp_dir.h"
+#include "support/virtual_display.h"
+
+namespace zemrak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kUsbEsc = 0x29, kUsbF12 = 0x45, kUsbPageDown = 0x4E;
+
+// A view of type V that calls `hook` after every event it handled.
+template <typename V>
+class Watched : public V {
+ public:
+  void HandleEvent(Event& event) override {
+    V::HandleEvent(event);
+    if (hook) hook(event);
+  }
+  std::function<void(Event&)> hook;
+};
+
+// The window shows the screen scaled by a whole factor, centred: checks every 7th pixel.
+void ExpectWindowShowsTheScreen(SdlMachine& machine, const std::string& name) {
+  const auto content = machine.ReadWindowContent();
+  ASSERT_TRUE(content);
+  const int scale = std::min(content->width / 640, content->height / 480);
+  ASSERT_GE(scale, 1);
+  const int left = (content->width - 640 * scale) / 2, top = (content->height - 480 * scale) / 2;
+  const std::uint16_t* screen = machine.ScreenPixels();
+  int wrong = 0;
+  for (int i = 0; i < 640 * 480 && wrong < 5; i += 7) {
+    const int x = i % 640, y = i / 640;
+    const std::uint16_t shown =
+        content->pixels[std::size_t(top + y * scale) * content->width + left + x * scale];
+    if (shown != (screen[i] & 0x7FFF)) {
+      ++wrong;
+      ADD_FAILURE() << name << ": window pixel for (" << x << ", " << y << ") is " << shown
+                    << ", the screen holds " << screen[i];
+    }
+  }
+  if (const char* dir = std::getenv("ZEMRAK_VIEW_SHOTS")) {
+    WritePixelsPng(fs::path(dir) / ("window-" + name + ".png"), content->pixels.data(),
+                   content->width, content->height);
+  }
+}
+
+void CheckTheViewsInTheWindow() {
+  const test_support::BuiltSample& sample = test_support::TheBuiltSample();
+  ASSERT_TRUE(sample.error.empty()) << sample.error;
+  test_support::TempDir dir;
+  dir.Write(kDataFileName, sample.data_file);
+  XmsDriver xms;
+  InstallMachine(CreateDesktopMachine());
+  auto& machine = dynamic_cast<SdlMachine&>(TheMachine());
+  {
+    Application application;
+    application.Init();
+
+    Watched<ArticleView> article;
+    article.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+                 kFullScreenTopMargin);
+    int step = 0;
+    article.hook = [&](Event&) {
+      if (step == 0) {
+        PushDesktopKeyDown(kUsbPageDown);
+        step = 1;
+      } else if (step == 1 && article.TopLine > 0) {
+        ExpectWindowShowsTheScreen(machine, "article");
+        PushDesktopKeyDown(kUsbF12);
+        step = 2;
+      } else if (step == 2 && !machine.LastScreenshot().empty()) {
+        PushDesktopKeyDown(kUsbEsc);
+        step = 3;
+      }
+    };
+    article.Execute();
+    EXPECT_EQ(article.TopLine, 23);
+    EXPECT_EQ(machine.LastScreenshot(), "zemrak-shot-0000.png");
+    const auto shot = ReadPixelsPng(dir.Path() / "zemrak-shot-0000.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 640);
+
+    Watched<InfoView> panel;
+    panel.Init();
+    panel.hook = [&](Event&) {
+      ExpectWindowShowsTheScreen(machine, "panel");
+      PushDesktopKeyDown(kUsbEsc);
+      panel.hook = nullptr;
+    };
+    panel.Execute();
+
+    Watched<ChartView> chart;
+    chart.Init(Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 1);
+    chart.hook = [&](Event&) {
+      ExpectWindowShowsTheScreen(machine, "chart");
+      PushDesktopKeyDown(kUsbEsc);
+      chart.hook = nullptr;
+    };
+    chart.Execute();
+    application.Done();
+  }
+  InstallMachine(nullptr);
+}
+
+// SDL keeps state of its own per process: the window runs in a child, which reports its
+// failures back through a pipe.
+TEST(DesktopViews, ArticlePanelAndChartReachTheRealWindow) {
+  const auto xvfb = test_support::FindXvfb();
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::VirtualDisplay display;
+  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      CheckTheViewsInTheWindow();
+    }
+    std::string report;
+    for (int i = 0; i < results.size(); ++i) {
+      const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+      if (r.failed()) report += std::string(r.message()) + '\n';
+    }
+    const ssize_t written = ::write(fds[1], report.data(), report.size());
+    (void)written;
+    ::_exit(0);  // without the exit handlers: no leak check of the system's libraries
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window's process crashed";
+  EXPECT_EQ(report, "");
+}
+
+}  // namespace
+}  // namespace zemrak
