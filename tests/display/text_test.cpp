@@ -135,7 +135,9 @@ TEST(DrawGlyphTest, EveryGlyphWholeOrCutMatchesItsBits) {
             const bool set = in_cell && (bits & (0x80u >> (x - 1)));
             const Pixel expected = set ? fg : (in_cell && bg != 0) ? bg : pattern;
             ASSERT_EQ(whole.At(x, y), expected) << x << "," << y;
-            if (x < 6) ASSERT_EQ(cut.At(x, y), expected) << "cut " << x << "," << y;
+            if (x < 6) {
+              ASSERT_EQ(cut.At(x, y), expected) << "cut " << x << "," << y;
+            }
           }
         }
       }
