@@ -193,6 +193,25 @@ std::map<std::string, std::uint16_t> Number(const fs::path& folder, const std::s
   return numbers;
 }
 
+// A section block's header text given as hexadecimal bytes, at most 80; the rest are zeros.
+std::vector<std::uint8_t> HeaderBytes(const std::string& hex, const std::string& file, int line) {
+  const auto digit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  std::vector<std::uint8_t> bytes(SectionBlock::kHeaderTextBytes, 0);
+  const bool ok = hex.size() % 2 == 0 && hex.size() <= 2 * bytes.size() &&
+                  std::all_of(hex.begin(), hex.end(), [&](char c) { return digit(c) >= 0; });
+  if (!ok)
+    throw SourceError(file, line, "header bytes must be up to 80 bytes in hexadecimal digits");
+  for (std::size_t i = 0; i < hex.size() / 2; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(16 * digit(hex[2 * i]) + digit(hex[2 * i + 1]));
+  }
+  return bytes;
+}
+
 class Compiler {
  public:
   explicit Compiler(fs::path root) : root_(std::move(root)) {}
@@ -313,6 +332,12 @@ SectionBlock Compiler::CompileSection(const std::string& name) {
     const int n = static_cast<int>(i + 1);
     const std::string line = Trim(lines[i]);
     if (line.empty() || line.front() == '#') continue;
+    if (line.starts_with("header-bytes:")) {
+      if (have_title) throw SourceError(file, n, "second title line");
+      have_title = true;
+      block.HeaderText = HeaderBytes(Trim(line.substr(13)), file, n);
+      continue;
+    }
     if (line.starts_with("title:")) {
       if (have_title) throw SourceError(file, n, "second title line");
       have_title = true;
@@ -789,8 +814,8 @@ CompiledIssue Compiler::Run() {
     throw SourceError(manifest_, static_cast<int>(e.source().begin.line),
                       std::string(e.description()));
   }
-  CheckKeys(manifest,
-            {"info_article", "music", "cover_title", "pictures", "animations", "cover", "same"});
+  CheckKeys(manifest, {"info_article", "music", "cover_title", "cover_header_bytes", "pictures",
+                       "animations", "cover", "same"});
   // Names that share the resource of another of their kind ([same.articles] and the like) take
   // their numbers among the files' names.
   std::map<std::string, std::string> same[3];
@@ -851,6 +876,14 @@ CompiledIssue Compiler::Run() {
     throw SourceError(manifest_, LineOf(cover_node), "more than 400 [[cover]] entries");
   }
   SectionBlock cover_block;
+  if (manifest.contains("cover_title") && manifest.contains("cover_header_bytes")) {
+    throw SourceError(manifest_, LineOf(Require(manifest, "cover_header_bytes")),
+                      "cover_title and cover_header_bytes together");
+  }
+  if (manifest.contains("cover_header_bytes")) {
+    cover_block.HeaderText = HeaderBytes(StringAt(manifest, "cover_header_bytes"), manifest_,
+                                         LineOf(Require(manifest, "cover_header_bytes")));
+  }
   if (manifest.contains("cover_title")) {
     const std::string title =
         Text(StringAt(manifest, "cover_title"), SectionBlock::kHeaderTextBytes - 1, "cover title",

@@ -190,6 +190,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       if (title.size() >= 2 && title.front() == '"' && title.back() == '"')
         title = title.substr(1, title.size() - 2);
       manifest += "cover_title = " + TomlString(title) + "\n";
+    } else if (source.starts_with("header-bytes: ")) {
+      manifest +=
+          "cover_header_bytes = " + TomlString(source.substr(14, source.find('\n') - 14)) + "\n";
     }
   }
   manifest += "\n[pictures]\n";

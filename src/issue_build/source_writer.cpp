@@ -258,7 +258,16 @@ std::string SectionSource(const SectionBlock& block, const PartNames& names,
       std::all_of(block.HeaderText.begin() + 1 + static_cast<std::ptrdiff_t>(length),
                   block.HeaderText.end(), [](std::uint8_t b) { return b == 0; });
   if (!stored_string) {
-    warnings.push_back("its header text is not a length-prefixed text; it is left out");
+    // Bytes the section view keeps but never shows, as they are.
+    std::size_t used = block.HeaderText.size();
+    while (used > 0 && block.HeaderText[used - 1] == 0) --used;
+    static const char* digits = "0123456789abcdef";
+    out += "header-bytes: ";
+    for (std::size_t i = 0; i < used; ++i) {
+      out += digits[block.HeaderText[i] >> 4];
+      out += digits[block.HeaderText[i] & 15];
+    }
+    out += "\n";
   } else if (length > 0) {
     out += "title: " +
            SourceTitle(

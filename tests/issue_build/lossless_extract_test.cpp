@@ -264,6 +264,23 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
          b.Items.push_back({0, "  Заголовок с целью ", 2});
          b.Items.push_back({255, "", 0});
        })},
+      {"header texts that are no length-prefixed texts",
+       [&] {
+         SectionBlock odd = hardware;
+         odd.HeaderText.assign(SectionBlock::kHeaderTextBytes, 0xE5);  // no text fits length E5h
+         odd.HeaderText[79] = 0;
+         std::vector<std::uint8_t> bytes;
+         odd.AppendTo(bytes);
+         auto data = Repointed(Data(), DataFileHeader::kBytes, bytes, false);
+         SectionBlock odd_cover = cover;
+         odd_cover.HeaderText[0] = 2;
+         odd_cover.HeaderText[1] = 'a';
+         odd_cover.HeaderText[2] = 'b';
+         odd_cover.HeaderText[40] = 7;  // something behind the text
+         bytes.clear();
+         odd_cover.AppendTo(bytes);
+         return Repointed(data, 13, bytes, false);
+       }()},
       {"lines wider than the page and the panel",
        [&] {
          auto data = with_article(3, long_article, [&](StoredArticle& a) {
