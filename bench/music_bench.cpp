@@ -21,7 +21,8 @@ namespace {
 constexpr int kBufferFrames = 1024;
 
 std::vector<std::uint8_t> SampleModule() {
-  std::ifstream in(std::filesystem::path(ZEMRAK_SAMPLE_ISSUE_DIR) / "zemrak6.s3m", std::ios::binary);
+  std::ifstream in(std::filesystem::path(ZEMRAK_SAMPLE_ISSUE_DIR) / "zemrak6.s3m",
+                   std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -4,9 +4,9 @@
 
 #include "display/image_primitives.h"
 #include "display/mouse.h"
+#include "runtime/banner.h"
 #include "runtime/cp866.h"
 #include "runtime/xms.h"
-#include "runtime/banner.h"
 #include "shell/entry.h"
 #include "shell/title_view.h"
 #include "storage/arena.h"

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "machine/screen_png.h"
@@ -40,6 +42,11 @@ class WindowWalk {
     Pause(700);
     return ok;
   }
+  static std::string ShotName(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "zemrak-shot-%04d.png", n);
+    return name;
+  }
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   // Where screen pixel (x, y) is in the window: the screen is scaled by a whole factor and
   // centred.
@@ -65,14 +72,35 @@ class WindowWalk {
     return Xdo({"mousemove", "--window", window_, std::to_string(left_ + scale_ * x + scale_ / 2),
                 std::to_string(top_ + scale_ * y + scale_ / 2)});
   }
-  // F12, then the screenshot it wrote.
+  // F12, then the screenshot it wrote; nothing when none came within the time.
   std::optional<PngPixels> Shot() {
-    const fs::path path = dir_ / ("zemrak-shot-000" + std::to_string(shots_++) + ".png");
+    const fs::path path = dir_ / ShotName(shots_++);
     Xdo({"key", "F12"});
-    for (int i = 0; i < 100 && !fs::exists(path); ++i) Pause(50);
-    Pause(100);
-    return ReadPixelsPng(path);
+    for (int waited_ms = 0; waited_ms < kPatienceMs; waited_ms += 50) {
+      // The file appears before it is written whole: wait until it reads as a picture.
+      if (fs::exists(path)) {
+        if (auto png = ReadPixelsPng(path)) return png;
+      }
+      Pause(50);
+    }
+    return std::nullopt;
   }
+  // Screenshots until one shows what `shows` looks for, or the time is up (the last one taken).
+  // A loaded machine may take a while to act on the keys before it, and F12 may even be served
+  // before them; waiting for the screen, not for a fixed time, keeps the walk independent of the
+  // machine's speed.
+  std::optional<PngPixels> ShotShowing(const std::function<bool(const PngPixels&)>& shows) {
+    std::optional<PngPixels> png;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    do {
+      png = Shot();
+      if (png && shows(*png)) break;
+      Pause(200);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return png;
+  }
+
+  static constexpr int kPatienceMs = 30000;
 
  private:
   fs::path dir_;
@@ -80,9 +108,12 @@ class WindowWalk {
   int scale_ = 1, left_ = 0, top_ = 0, shots_ = 0;
 };
 
+std::uint16_t At(const PngPixels& png, int x, int y) {
+  if (png.width != 640 || png.height != 480) return 0xFFFF;
+  return png.pixels[static_cast<std::size_t>(y) * 640 + x];
+}
 std::uint16_t At(const std::optional<PngPixels>& png, int x, int y) {
-  if (!png || png->width != 640 || png->height != 480) return 0xFFFF;
-  return png->pixels[static_cast<std::size_t>(y) * 640 + x];
+  return png ? At(*png, x, y) : 0xFFFF;
 }
 
 TEST(IssueWindow, TheSampleWalkedWithRealKeysAndPointer) {
@@ -111,34 +142,46 @@ TEST(IssueWindow, TheSampleWalkedWithRealKeysAndPointer) {
   ASSERT_TRUE(walk.FindWindow());
   // The pointer rests in the window, away from every entry, so the keys reach it.
   ASSERT_TRUE(walk.PointerAt(600, 60));
+  const auto screen_at = [](int x, int y, std::uint16_t pixel) {
+    return [=](const PngPixels& png) { return At(png, x, y) == pixel; };
+  };
+  const auto screen_not_at = [](int x, int y, std::uint16_t pixel) {
+    return [=](const PngPixels& png) { return At(png, x, y) != pixel; };
+  };
+  const auto both = [](auto a, auto b) {
+    return [=](const PngPixels& png) { return a(png) && b(png); };
+  };
+
   ASSERT_TRUE(walk.Keys({"space"}));  // past the title
-  const auto cover = walk.Shot();
+  const auto cover = walk.ShotShowing(
+      both(screen_at(600, 40, cover_at(600, 40)), screen_not_at(300, 170, cover_at(300, 170))));
   EXPECT_EQ(At(cover, 600, 40), cover_at(600, 40)) << "the cover";
   EXPECT_NE(At(cover, 300, 170), cover_at(300, 170)) << "entry 0's highlight";
 
   ASSERT_TRUE(walk.Keys({"Return"}));  // Редакция
-  const auto list = walk.Shot();
+  const auto list = walk.ShotShowing(
+      both(screen_at(132, 150, kPanelLightEdge), screen_at(600, 40, cover_at(600, 40))));
   EXPECT_EQ(At(list, 132, 150), kPanelLightEdge) << "the panel";
   EXPECT_EQ(At(list, 600, 40), cover_at(600, 40)) << "the cover beside the panel";
 
   ASSERT_TRUE(walk.Keys({"Down", "Return"}));  // От редакции
-  const auto article = walk.Shot();
+  const auto article = walk.ShotShowing(
+      both(screen_not_at(132, 150, kPanelLightEdge), screen_not_at(600, 40, cover_at(600, 40))));
   EXPECT_NE(At(article, 132, 150), kPanelLightEdge) << "the article over the list";
   EXPECT_NE(At(article, 600, 40), cover_at(600, 40)) << "the article over the cover";
   ASSERT_TRUE(walk.Keys({"Escape"}));
-  EXPECT_EQ(At(walk.Shot(), 132, 150), kPanelLightEdge) << "the list back";
+  EXPECT_EQ(At(walk.ShotShowing(screen_at(132, 150, kPanelLightEdge)), 132, 150), kPanelLightEdge)
+      << "the list back";
 
   ASSERT_TRUE(walk.Keys({"Escape", "Down", "Return", "Down", "Down", "Down", "Down", "Return"}));
-  WindowWalk::Pause(1500);  // the bars grow
-  const auto chart = walk.Shot();
+  const auto chart = walk.ShotShowing(screen_not_at(132, 150, kPanelLightEdge));
   EXPECT_NE(At(chart, 132, 150), kPanelLightEdge) << "the chart";
   ASSERT_TRUE(walk.Keys({"Escape", "Escape", "F1"}));
-  WindowWalk::Pause(1500);  // the panel slides in
-  const auto info = walk.Shot();
+  const auto info = walk.ShotShowing(screen_not_at(100, 470, cover_at(100, 470)));
   EXPECT_NE(At(info, 100, 470), cover_at(100, 470)) << "the information panel";
   ASSERT_TRUE(walk.Keys({"Escape"}));
-  WindowWalk::Pause(1500);
-  const auto back = walk.Shot();
+  const auto back = walk.ShotShowing(
+      both(screen_at(100, 250, cover_at(100, 250)), screen_at(600, 40, cover_at(600, 40))));
   EXPECT_EQ(At(back, 100, 250), cover_at(100, 250)) << "the cover after the panel";
   EXPECT_EQ(At(back, 600, 40), cover_at(600, 40));
 

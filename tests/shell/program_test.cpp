@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "runtime/cp866.h"
 #include "runtime/banner.h"
+#include "runtime/cp866.h"
 #include "sample/built_sample.h"
 #include "storage/data_file.h"
 #include "storage/data_file_writer.h"
