@@ -291,7 +291,7 @@ void FlicDecoder::Init(FlicSource& source, std::int64_t offset, std::int32_t end
   Height = header_.Height;
   position_ = offset + static_cast<std::int64_t>(FlicHeader::kBytes);
   if (std::size_t{Width} * Height > kFlicMaxPixels) {
-    Stop(offset + static_cast<std::int64_t>(FlicHeader::kWidthAt),
+    Stop(offset + static_cast<std::int64_t>(FlicHeader::Layout::Width.Offset),
          "frame of " + std::to_string(Width) + " x " + std::to_string(Height) +
              " exceeds 64000 pixels");
   }

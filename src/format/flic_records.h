@@ -1,12 +1,14 @@
 // The FLIC animation records as the data file holds them (the animations are stored uncompressed):
 // the 128-byte file header, the 16-byte frame chunk header and the 6-byte sub-chunk header, each
-// with its field offsets named once for the parser and the writer, and the decoder's fixed sizes.
+// with its layout written down once for the parser and the writer, and the decoder's fixed sizes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "format/record_field.h"
 
 namespace zemrak {
 
@@ -38,43 +40,51 @@ inline constexpr std::size_t kFlicFrameBufferBytes = 4 + kFlicMaxPixels + 768;
 
 struct FlicHeader {
   static constexpr std::size_t kBytes = 128;
-  // Offsets of the fields within the header.
-  static constexpr std::size_t kSizeAt = 0;  // longint
-  static constexpr std::size_t kMagicAt = 4;
-  static constexpr std::size_t kFramesAt = 6;
-  static constexpr std::size_t kWidthAt = 8;  // the only fields the reader uses
-  static constexpr std::size_t kHeightAt = 10;
-  static constexpr std::size_t kDepthAt = 12;
-  static constexpr std::size_t kFlagsAt = 14;
-  static constexpr std::size_t kSpeedAt = 16;    // longint
-  static constexpr std::size_t kOFrame1At = 80;  // longint
-  static constexpr std::size_t kOFrame2At = 84;  // longint
+  struct Layout {
+    static constexpr Field<std::int32_t> Size{0};  // of the whole animation
+    static constexpr Field<std::uint16_t> Magic{4};
+    static constexpr Field<std::uint16_t> Frames{6};
+    static constexpr Field<std::uint16_t> Width{8};  // the only fields the reader uses
+    static constexpr Field<std::uint16_t> Height{10};
+    static constexpr Field<std::uint16_t> Depth{12};
+    static constexpr Field<std::uint16_t> Flags{14};
+    static constexpr Field<std::int32_t> Speed{16};  // milliseconds per frame for FLC
+    static constexpr BytesField Reserved1{20, 60};
+    static constexpr Field<std::int32_t> OFrame1{80};
+    static constexpr Field<std::int32_t> OFrame2{84};
+    static constexpr BytesField Reserved2{88, 40};
+  };
 
-  std::uint32_t Size = 0;  // of the whole animation
+  std::uint32_t Size = 0;
   std::uint16_t Magic = kFlcMagic;
   std::uint16_t Frames = 0;
   std::uint16_t Width = 0;
   std::uint16_t Height = 0;
   std::uint16_t Depth = 8;
   std::uint16_t Flags = 3;
-  std::uint32_t Speed = 0;  // milliseconds per frame for FLC
+  std::uint32_t Speed = 0;
   std::uint32_t OFrame1 = 0;
   std::uint32_t OFrame2 = 0;
 
   static FlicHeader Parse(std::span<const std::uint8_t, kBytes> bytes);
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
-static_assert(FlicHeader::kOFrame2At + 4 <= FlicHeader::kBytes);
-static_assert(FlicHeader::kSpeedAt + 4 <= FlicHeader::kOFrame1At);
+static_assert(FieldsFill(FlicHeader::kBytes, FlicHeader::Layout::Size, FlicHeader::Layout::Magic,
+                         FlicHeader::Layout::Frames, FlicHeader::Layout::Width,
+                         FlicHeader::Layout::Height, FlicHeader::Layout::Depth,
+                         FlicHeader::Layout::Flags, FlicHeader::Layout::Speed,
+                         FlicHeader::Layout::Reserved1, FlicHeader::Layout::OFrame1,
+                         FlicHeader::Layout::OFrame2, FlicHeader::Layout::Reserved2));
 
 // A frame chunk, or another top-level chunk with the same leading size and type.
 struct FlicChunkHeader {
   static constexpr std::size_t kBytes = 16;
-  static constexpr std::size_t kSizeAt = 0;  // longint, including the header
-  static constexpr std::size_t kTypeAt = 4;
-  static constexpr std::size_t kSubChunksAt = 6;
-  static constexpr std::size_t kReservedAt = 8;  // 8 bytes
-  static constexpr std::size_t kReservedBytes = 8;
+  struct Layout {
+    static constexpr Field<std::int32_t> Size{0};  // including the header; signed
+    static constexpr Field<std::uint16_t> Type{4};
+    static constexpr Field<std::uint16_t> SubChunks{6};
+    static constexpr BytesField Reserved{8, 8};
+  };
 
   std::uint32_t Size = 0;
   std::uint16_t Type = 0;
@@ -83,13 +93,16 @@ struct FlicChunkHeader {
   static FlicChunkHeader Parse(std::span<const std::uint8_t, kBytes> bytes);
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
-static_assert(FlicChunkHeader::kReservedAt + FlicChunkHeader::kReservedBytes ==
-              FlicChunkHeader::kBytes);
+static_assert(FieldsFill(FlicChunkHeader::kBytes, FlicChunkHeader::Layout::Size,
+                         FlicChunkHeader::Layout::Type, FlicChunkHeader::Layout::SubChunks,
+                         FlicChunkHeader::Layout::Reserved));
 
 struct FlicSubChunkHeader {
   static constexpr std::size_t kBytes = 6;
-  static constexpr std::size_t kSizeAt = 0;  // longint, including the header
-  static constexpr std::size_t kTypeAt = 4;
+  struct Layout {
+    static constexpr Field<std::int32_t> Size{0};  // including the header; signed
+    static constexpr Field<std::uint16_t> Type{4};
+  };
 
   std::uint32_t Size = 0;
   std::uint16_t Type = 0;
@@ -97,6 +110,7 @@ struct FlicSubChunkHeader {
   static FlicSubChunkHeader Parse(std::span<const std::uint8_t, kBytes> bytes);
   void AppendTo(std::vector<std::uint8_t>& out) const;
 };
-static_assert(FlicSubChunkHeader::kTypeAt + 2 == FlicSubChunkHeader::kBytes);
+static_assert(FieldsFill(FlicSubChunkHeader::kBytes, FlicSubChunkHeader::Layout::Size,
+                         FlicSubChunkHeader::Layout::Type));
 
 }  // namespace zemrak

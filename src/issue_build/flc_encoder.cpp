@@ -196,8 +196,8 @@ std::vector<std::uint8_t> EncodeFlc(const std::vector<IndexedPictureRecord>& fra
   out.resize(out.size() + static_cast<std::size_t>(end_chunk_bytes) - FlicChunkHeader::kBytes, 0);
   if (frames.size() == 1) header.OFrame2 = static_cast<std::uint32_t>(out.size());
   header.Size = static_cast<std::uint32_t>(out.size());
-  PutI32(out, FlicHeader::kSizeAt, static_cast<std::int32_t>(header.Size));
-  PutI32(out, FlicHeader::kOFrame2At, static_cast<std::int32_t>(header.OFrame2));
+  PutI32(out, FlicHeader::Layout::Size.Offset, static_cast<std::int32_t>(header.Size));
+  PutI32(out, FlicHeader::Layout::OFrame2.Offset, static_cast<std::int32_t>(header.OFrame2));
   return out;
 }
 
