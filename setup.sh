@@ -66,7 +66,12 @@ case "$mode" in
     exec ../zemrak "${@:2}"
     ;;
   test)
-    build build/test -DCMAKE_BUILD_TYPE=Debug -DZEMRAK_SANITIZE=ON
+    # The reader without sanitizers as well, for the test of an exhausted heap.
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_TESTS=OFF \
+      -DZEMRAK_BENCHMARKS=OFF >/dev/null
+    cmake --build build/release -j "$jobs" --target zemrak
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DZEMRAK_SANITIZE=ON \
+      -DZEMRAK_PLAIN_READER="$PWD/build/release/zemrak"
     ctest --test-dir build/test --output-on-failure -j "$jobs"
     ;;
   bench)

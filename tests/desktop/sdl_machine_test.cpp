@@ -420,7 +420,6 @@ void RunInChild(void (*checks)()) {
   }
 }
 
-// A real window on a virtual display with a window manager, as on a desktop.
 // A real window on a virtual display, with a window manager when one is installed, as on a
 // desktop.
 class SdlWindowTest : public ::testing::Test {

@@ -89,18 +89,24 @@ std::string Epilogue() {
 
 // The exhausted heap meets the run-time error 203. The address space is bounded so that the
 // program starts but cannot take its 5,500 KB arena. Under AddressSanitizer the allocator ends a
-// program itself when memory runs out, so there the program is not asked.
+// program itself when memory runs out, so a sanitizer build asks the build of the reader without
+// sanitizers that the test command makes beside it.
 TEST(ReaderProgram, AnExhaustedHeapEndsWithRunTimeError203) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "under AddressSanitizer an exhausted heap ends the program in the sanitizer";
+  const std::string reader = ZEMRAK_PLAIN_READER;
+  if (reader.empty() || !std::filesystem::exists(reader)) {
+    GTEST_SKIP() << "no build of the reader without sanitizers (ZEMRAK_PLAIN_READER)";
+  }
 #else
+  const std::string reader = ZEMRAK_BINARY;
+#endif
   TempDir dir;
   dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
   // Find the smallest bound the program starts under (it then fails on its arena), starting well
   // below what it maps at start.
   bool met = false;
   for (std::uint64_t mb = 8; mb <= 512 && !met; mb += 4) {
-    const ProcessResult r = RunProcess(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(), "",
+    const ProcessResult r = RunProcess(reader, {"/NoMusic"}, dir.Path(), "",
                                        {"LC_ALL=C", "DISPLAY=", "SDL_AUDIODRIVER="}, mb << 20);
     if (r.exit_code == 203) {
       met = true;
@@ -113,7 +119,6 @@ TEST(ReaderProgram, AnExhaustedHeapEndsWithRunTimeError203) {
     }
   }
   EXPECT_TRUE(met) << "no bound made the arena fail";
-#endif
 }
 
 // The real program in a real window ends as the reader expects after the window is closed or it
