@@ -309,7 +309,7 @@ void Checker::CheckArticle(std::uint16_t n) {
                           " line ends for " + std::to_string(header.LineCount) + " lines");
     }
     const std::vector<std::string> lines = article.Lines();
-    bool long_line = false, wide_line = false, bad_code = false;
+    bool long_line = false, wide_line = false, bad_code = false, line_feed = false;
     for (std::size_t n = 0; n < lines.size(); ++n) {
       const std::string& line = lines[n];
       const std::string where = what + " line " + std::to_string(n + 1);
@@ -319,6 +319,12 @@ void Checker::CheckArticle(std::uint16_t n) {
         }
         long_line = true;
         continue;
+      }
+      if (!line_feed && line.find('\n') != std::string::npos) {
+        line_feed = true;
+        Warning(offset, where +
+                            " holds the code of LF (0Ah) without a CR before it; the reader "
+                            "shows it as a character");
       }
       std::size_t columns = 0;
       for (std::size_t b = 0; b < line.size(); ++b) {

@@ -372,6 +372,8 @@ TEST_F(ZemrakDumpTest, CheckTellsDamageFromWarnings) {
          a.Pictures.push_back(test_support::PatternPicture(10, 6, 1));
        }),
        ProblemLevel::Warning, "article 3 item 2: picture starts 5 rows into a line"},
+      {"an LF inside a line", with_line("a\nb"), ProblemLevel::Warning,
+       "article 3 line 1 holds the code of LF (0Ah) without a CR before it"},
       {"a line of 256 bytes", with_line(std::string(256, 'x')), ProblemLevel::Damage,
        "article 3 line 1 has 256 bytes; at most 255"},
       {"no lines", with_article([](StoredArticle& a) {
