@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "desktop/screen_scaling.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr std::uint64_t kUsPerSecond = 1'000'000;
 // The desktop's events are taken at most this often by the polls that do not wait.
 constexpr std::uint64_t kPumpIntervalUs = 1000;
+// How long a window whose screen stays black waits before it is shown all the same.
+constexpr std::uint64_t kBlankWindowHiddenUs = 1'000'000;
 // The program's name for the window system and the sound server (a mixer lists it by it).
 constexpr char kApplicationName[] = "Земрак";
 // The window's class on X11 and its application id on Wayland: the name of the desktop entry, so
@@ -68,6 +71,19 @@ std::uint16_t ToPixel(std::uint32_t rgb) {
                                     ((rgb >> 3) & 0x1F));
 }
 
+// The window flags the renderer the library will pick needs: its OpenGL renderers want an
+// OpenGL window and make one anew from any other.
+std::uint32_t RendererWindowFlags() {
+  const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) != 0 || info.name == nullptr) continue;
+    if (wanted && *wanted && SDL_strcasecmp(wanted, info.name) != 0) continue;
+    return std::string_view(info.name).starts_with("opengl") ? SDL_WINDOW_OPENGL : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 SdlMachine::SdlMachine()
@@ -109,9 +125,12 @@ bool SdlMachine::OpenScreen() {
     size = RememberedWindowSize(settings_.scale, usable.w, usable.h);
   }
   windowed_scale_ = WindowScale(size.width, size.height);
-  window_ =
-      SDL_CreateWindow(kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                       size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Made hidden, and shown with the first frame that has something on it (ShowWindow), so that
+  // the first thing the window shows is the program's first picture; made at once with what
+  // the renderer needs of it, else the renderer destroys it and makes it anew.
+  window_ = SDL_CreateWindow(
+      kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | RendererWindowFlags());
   if (window_) {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -140,10 +159,22 @@ bool SdlMachine::OpenScreen() {
   SDL_StartTextInput();
 
   std::fill(screen_.begin(), screen_.end(), 0);
+  // One frame while the window is hidden: the renderer's first frame costs many times the next
+  // ones (it readies its shaders), and would otherwise leave the window empty that long.
+  Render();
+  SDL_RenderPresent(renderer_);
   changed_ = true;
-  PresentNow();
-  if (settings_.fullscreen) SetFullscreen(true);
+  shown_ = false;
+  opened_us_ = ElapsedUs();
   return true;
+}
+
+void SdlMachine::ShowWindow() {
+  if (!window_ || shown_) return;
+  shown_ = true;
+  SDL_ShowWindow(window_);
+  if (settings_.fullscreen) SetFullscreen(true);
+  exposed_ = true;
 }
 
 void SdlMachine::DressWindow() {
@@ -394,6 +425,7 @@ bool SdlMachine::Fullscreen() const {
 
 void SdlMachine::SetFullscreen(bool fullscreen) {
   if (!window_) return;
+  ShowWindow();
   if (!SetX11Fullscreen(window_, fullscreen)) {
     SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
@@ -437,6 +469,17 @@ void SdlMachine::PresentIfDue() {
 }
 
 void SdlMachine::PresentNow() {
+  if (!shown_) {
+    // A screen still black right after the mode switch is no frame to show the window with;
+    // if nothing comes, the window shows anyway after a while.
+    const bool blank = std::all_of(screen_.begin(), screen_.end(),
+                                   [](std::uint16_t p) { return (p & 0x7FFF) == 0; });
+    if (blank && ElapsedUs() - opened_us_ < kBlankWindowHiddenUs) {
+      last_present_us_ = ElapsedUs();  // look again a frame later
+      return;
+    }
+    ShowWindow();
+  }
   Render();
   SDL_RenderPresent(renderer_);
   changed_ = exposed_ = false;
@@ -446,6 +489,7 @@ void SdlMachine::PresentNow() {
 
 std::optional<SdlMachine::WindowContent> SdlMachine::ReadWindowContent() {
   if (!window_) return std::nullopt;
+  ShowWindow();
   Render();
   WindowContent content;
   SDL_GetRendererOutputSize(renderer_, &content.width, &content.height);

@@ -89,6 +89,8 @@ class SdlMachine final : public MouseDriverMachine {
   void SetFullscreen(bool fullscreen);
   // The window's title for old window managers and its icon.
   void DressWindow();
+  // Shows the window made hidden by OpenScreen, once.
+  void ShowWindow();
   void KeepWindowSettings();
   void TakeScreenshot();
   void Render();
@@ -106,7 +108,9 @@ class SdlMachine final : public MouseDriverMachine {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
-  bool changed_ = false;     // the screen changed since it was last shown
+  bool changed_ = false;  // the screen changed since it was last shown
+  bool shown_ = false;    // the window has been shown since the screen was opened
+  std::uint64_t opened_us_ = 0;
   bool exposed_ = false;     // the window needs drawing again (resized, uncovered)
   WindowSettings settings_;  // as read at the start, then as last kept
   int windowed_scale_ = 1;   // the scale of the window when not full screen

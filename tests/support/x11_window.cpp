@@ -70,7 +70,13 @@ bool WaitForWindow(const std::string& title, int timeout_ms) {
     if (!display) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Find(display, DefaultRootWindow(display), title)) return true;
+      // Found and shown: the program makes its window hidden and shows it with its first frame.
+      const Window window = Find(display, DefaultRootWindow(display), title);
+      XWindowAttributes attributes;
+      if (window && XGetWindowAttributes(display, window, &attributes) &&
+          attributes.map_state == IsViewable) {
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;

@@ -6,7 +6,7 @@
 
 namespace zemrak::test_support {
 
-// Waits until a window titled `title` (UTF-8) is on the display; false after `timeout_ms`.
+// Waits until a window titled `title` (UTF-8) is shown on the display; false after `timeout_ms`.
 bool WaitForWindow(const std::string& title, int timeout_ms);
 // Asks that window to close, as a window manager's close button does (WM_DELETE_WINDOW).
 bool CloseWindow(const std::string& title);
