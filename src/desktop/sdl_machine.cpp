@@ -71,24 +71,12 @@ std::uint16_t ToPixel(std::uint32_t rgb) {
                                     ((rgb >> 3) & 0x1F));
 }
 
-// The window flags the renderer the library will pick needs: its OpenGL renderers want an
-// OpenGL window and make one anew from any other.
-std::uint32_t RendererWindowFlags() {
-  const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info;
-    if (SDL_GetRenderDriverInfo(i, &info) != 0 || info.name == nullptr) continue;
-    if (wanted && *wanted && SDL_strcasecmp(wanted, info.name) != 0) continue;
-    return std::string_view(info.name).starts_with("opengl") ? SDL_WINDOW_OPENGL : 0;
-  }
-  return 0;
-}
-
 }  // namespace
 
 SdlMachine::SdlMachine()
     : screen_(std::size_t{kScreenWidth} * kScreenHeight, 0),
       colours_(0x8000),
+      surface_colours_(0x8000),
       start_(Clock::now()),
       start_ticks_(TicksSinceMidnight()) {
   const auto widen = [](std::uint32_t c) { return (c << 3) | (c >> 2); };
@@ -111,7 +99,10 @@ bool SdlMachine::OpenScreen() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A reader's window, not a game: leave the desktop's compositor alone.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window surface the screen is copied into is the window system's own (shared memory on
+  // X11), not a texture of a graphics renderer the library would otherwise put behind it (which
+  // also makes the window anew): only the changed part of the screen then costs anything.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The library reads these from the environment only; a value given by the user stays.
   ::setenv("SDL_VIDEO_X11_WMCLASS", kApplicationId, 0);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
@@ -126,28 +117,18 @@ bool SdlMachine::OpenScreen() {
   }
   windowed_scale_ = WindowScale(size.width, size.height);
   // Made hidden, and shown with the first frame that has something on it (ShowWindow), so that
-  // the first thing the window shows is the program's first picture; made at once with what
-  // the renderer needs of it, else the renderer destroys it and makes it anew.
-  window_ = SDL_CreateWindow(
-      kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | RendererWindowFlags());
-  if (window_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer_) {
-    // After the renderer, which may have made the window anew.
-    DressWindow();
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-  }
-  if (!texture_) {
+  // the first thing the window shows is the program's first picture. The screen reaches the
+  // window through the window's own surface, part by part as it changes (Present): no renderer,
+  // so no graphics context to ready and no window made twice, and a small change (an animated
+  // item) costs only its own pixels, on a desktop without a graphics processor too.
+  window_ = SDL_CreateWindow(kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (window_) DressWindow();
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
     CloseScreen();
     return false;
   }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
 
   SDL_DisplayMode mode;
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
@@ -159,10 +140,7 @@ bool SdlMachine::OpenScreen() {
   SDL_StartTextInput();
 
   std::fill(screen_.begin(), screen_.end(), 0);
-  // One frame while the window is hidden: the renderer's first frame costs many times the next
-  // ones (it readies its shaders), and would otherwise leave the window empty that long.
-  Render();
-  SDL_RenderPresent(renderer_);
+  presented_.clear();  // the next present draws the whole window
   changed_ = true;
   shown_ = false;
   opened_us_ = ElapsedUs();
@@ -197,14 +175,10 @@ void SdlMachine::KeepWindowSettings() {
 
 void SdlMachine::CloseScreen() {
   if (window_) KeepWindowSettings();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
   }
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
   if (video_started_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -395,7 +369,8 @@ void SdlMachine::PointerAt(int window_x, int window_y) {
   if (!window_) return;
   int window_w = 0, window_h = 0, drawable_w = 0, drawable_h = 0;
   SDL_GetWindowSize(window_, &window_w, &window_h);
-  if (SDL_GetRendererOutputSize(renderer_, &drawable_w, &drawable_h) != 0) {
+  SDL_GetWindowSizeInPixels(window_, &drawable_w, &drawable_h);
+  if (drawable_w <= 0 || drawable_h <= 0) {
     drawable_w = window_w;
     drawable_h = window_h;
   }
@@ -434,28 +409,84 @@ void SdlMachine::SetFullscreen(bool fullscreen) {
 
 void SdlMachine::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
-void SdlMachine::Render() {
-  if (changed_) {
-    void* texels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch_bytes) == 0) {
-      for (int y = 0; y < kScreenHeight; ++y) {
-        const std::uint16_t* from = screen_.data() + std::size_t(y) * kScreenWidth;
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
-                                                    std::size_t(y) * pitch_bytes);
-        // Bit 15 is kept in the screen memory but not shown.
-        for (int x = 0; x < kScreenWidth; ++x) to[x] = colours_[from[x] & 0x7FFF];
-      }
-      SDL_UnlockTexture(texture_);
+SDL_Rect SdlMachine::Render() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return SDL_Rect{};
+  const ScreenPlacement place = PlaceScreen(surface->w, surface->h);
+  const bool whole = exposed_ || presented_.size() != screen_.size() || place != placed_ ||
+                     surface->format->format != surface_format_;
+  if (surface->format->format != surface_format_) {
+    surface_format_ = surface->format->format;
+    for (std::uint32_t p = 0; p < surface_colours_.size(); ++p) {
+      const std::uint32_t rgb = colours_[p];
+      surface_colours_[p] =
+          SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
   }
-  int drawable_w = 0, drawable_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &drawable_w, &drawable_h);
-  const ScreenPlacement place = PlaceScreen(drawable_w, drawable_h);
-  const SDL_Rect target{place.x, place.y, place.width, place.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (place != placed_) {
+    placed_ = place;
+    source_column_.resize(std::size_t(place.width));
+    for (int c = 0; c < place.width; ++c) source_column_[c] = c * kScreenWidth / place.width;
+    source_row_.resize(std::size_t(place.height));
+    for (int r = 0; r < place.height; ++r) source_row_[r] = r * kScreenHeight / place.height;
+  }
+
+  // The screen's rectangle that changed since the last present.
+  int x0 = 0, x1 = kScreenWidth, y0 = 0, y1 = kScreenHeight;
+  if (!whole) {
+    y0 = kScreenHeight;
+    y1 = 0;
+    x0 = kScreenWidth;
+    x1 = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const std::uint16_t* now = screen_.data() + std::size_t(y) * kScreenWidth;
+      const std::uint16_t* before = presented_.data() + std::size_t(y) * kScreenWidth;
+      if (std::equal(now, now + kScreenWidth, before)) continue;
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+      int first = 0, last = kScreenWidth - 1;
+      while (now[first] == before[first]) ++first;
+      while (now[last] == before[last]) --last;
+      x0 = std::min(x0, first);
+      x1 = std::max(x1, last + 1);
+    }
+    if (y1 <= y0) return SDL_Rect{};
+  }
+  // The window pixels that show it.
+  const auto first_at = [](const std::vector<int>& source, int from) {
+    return int(std::lower_bound(source.begin(), source.end(), from) - source.begin());
+  };
+  const int dx0 = first_at(source_column_, x0), dx1 = first_at(source_column_, x1);
+  const int dy0 = first_at(source_row_, y0), dy1 = first_at(source_row_, y1);
+
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{};
+  const int bytes_per_pixel = surface->format->BytesPerPixel;
+  for (int dy = dy0; dy < dy1; ++dy) {
+    // Bit 15 is kept in the screen memory but not shown.
+    const std::uint16_t* from = screen_.data() + std::size_t(source_row_[dy]) * kScreenWidth;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) +
+                std::size_t(place.y + dy) * surface->pitch + std::size_t(place.x) * bytes_per_pixel;
+    if (bytes_per_pixel == 4) {
+      auto* to = reinterpret_cast<std::uint32_t*>(row);
+      for (int dx = dx0; dx < dx1; ++dx)
+        to[dx] = surface_colours_[from[source_column_[dx]] & 0x7FFF];
+    } else {
+      for (int dx = dx0; dx < dx1; ++dx) {
+        const std::uint32_t value = surface_colours_[from[source_column_[dx]] & 0x7FFF];
+        std::memcpy(row + std::size_t(dx) * bytes_per_pixel, &value, bytes_per_pixel);
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  presented_ = screen_;
+  if (whole) return SDL_Rect{0, 0, surface->w, surface->h};
+  return SDL_Rect{place.x + dx0, place.y + dy0, dx1 - dx0, dy1 - dy0};
+}
+
+void SdlMachine::Present() {
+  const SDL_Rect changed = Render();
+  if (changed.w > 0 && changed.h > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 std::uint64_t SdlMachine::MicrosecondsToPresent() const {
@@ -480,8 +511,7 @@ void SdlMachine::PresentNow() {
     }
     ShowWindow();
   }
-  Render();
-  SDL_RenderPresent(renderer_);
+  Present();
   changed_ = exposed_ = false;
   last_present_us_ = ElapsedUs();
   presented_generation_ = ScreenGeneration();
@@ -490,18 +520,23 @@ void SdlMachine::PresentNow() {
 std::optional<SdlMachine::WindowContent> SdlMachine::ReadWindowContent() {
   if (!window_) return std::nullopt;
   ShowWindow();
-  Render();
-  WindowContent content;
-  SDL_GetRendererOutputSize(renderer_, &content.width, &content.height);
-  std::vector<std::uint32_t> rgb(std::size_t(content.width) * content.height);
-  const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, rgb.data(),
-                                        content.width * 4);
-  SDL_RenderPresent(renderer_);
+  Present();
   changed_ = exposed_ = false;
   last_present_us_ = ElapsedUs();
-  if (read != 0) return std::nullopt;
-  content.pixels.resize(rgb.size());
-  std::transform(rgb.begin(), rgb.end(), content.pixels.begin(), ToPixel);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return std::nullopt;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB888, 0);
+  if (!rgb) return std::nullopt;
+  WindowContent content;
+  content.width = rgb->w;
+  content.height = rgb->h;
+  content.pixels.resize(std::size_t(rgb->w) * rgb->h);
+  for (int y = 0; y < rgb->h; ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const std::uint8_t*>(rgb->pixels) + std::size_t(y) * rgb->pitch);
+    std::transform(from, from + rgb->w, content.pixels.begin() + std::size_t(y) * rgb->w, ToPixel);
+  }
+  SDL_FreeSurface(rgb);
   return content;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/screen_scaling.h"
 #include "desktop/sdl_audio_output.h"
 #include "desktop/window_settings.h"
 #include "machine/bios_keyboard.h"
@@ -22,8 +23,7 @@
 #include "machine/mouse_driver.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace zemrak {
@@ -93,7 +93,12 @@ class SdlMachine final : public MouseDriverMachine {
   void ShowWindow();
   void KeepWindowSettings();
   void TakeScreenshot();
-  void Render();
+  // Copies what changed of the screen since the last present (all of it when the window must be
+  // drawn again) into the window's surface, scaled to its place; answers the window's rectangle
+  // that changed (empty for none).
+  SDL_Rect Render();
+  // Renders and shows the changed rectangle in the window.
+  void Present();
   void PresentIfDue();
   void PresentNow();
   // Microseconds until a change may be presented (0 when it may now); UINT64_MAX for none waiting.
@@ -105,8 +110,12 @@ class SdlMachine final : public MouseDriverMachine {
   std::vector<std::uint16_t> screen_;
   std::vector<std::uint32_t> colours_;  // 0RRRRRGGGGGBBBBB (bit 15 ignored) to 0x00RRGGBB
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::vector<std::uint32_t> surface_colours_;  // the same in the window surface's format
+  std::uint32_t surface_format_ = 0;            // the format surface_colours_ was made for
+  std::vector<std::uint16_t> presented_;        // the screen as last shown; empty: none yet
+  ScreenPlacement placed_;                      // where it was shown
+  std::vector<int> source_column_;              // the screen column of each placed column
+  std::vector<int> source_row_;                 // the screen row of each placed row
   bool video_started_ = false;
   bool changed_ = false;  // the screen changed since it was last shown
   bool shown_ = false;    // the window has been shown since the screen was opened
