@@ -29,6 +29,8 @@ packages=(
   man-db groff-base             # the test of the manual pages
   dpkg-dev file                 # the Debian package's dependencies, worked out by CPack
   ffmpeg                        # tests decode the animations the tools write
+  valgrind                      # the memory check of a whole reading session
+  clang-14 libclang-rt-14-dev   # the fuzz targets (libFuzzer)
 )
 
 missing=()

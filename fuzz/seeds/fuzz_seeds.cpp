@@ -46,7 +46,7 @@ class Corpora {
   }
 
   static constexpr const char* kTargets[] = {"data_file_check", "extract", "explode", "flic",
-                                             "picture",         "records"};
+                                             "picture",         "reader",  "records"};
 
  private:
   fs::path root_;
@@ -59,9 +59,25 @@ std::vector<std::uint8_t> Prefixed(std::uint8_t first, std::span<const std::uint
   return out;
 }
 
+// Walks through an issue in the reader fuzzer's steps (op, a, b; see reader_fuzzer.cpp): by keys
+// into a section, an article, a link, the information panel and out; by the pointer over the
+// cover's entries and clicks; and none at all (the title, then the window closes).
+const std::vector<std::vector<std::uint8_t>> kReaderWalks = {
+    {13, 0x20, 2, 0, 0x50, 0, 0, 0x50, 0, 0, 0x30, 9, 0, 0x10, 3,  0, 0x10, 0, 0, 0x30, 1,
+     0,  0x20, 1, 0, 0x20, 5, 0, 0x10, 0, 0, 0x50, 1, 0, 0x20, 12, 0, 0x50, 1, 0},
+    {8,    0x20, 2,   0,    0x29, 100, 70,   0x0A, 0,   0,    0x51, 2, 0,
+     0x29, 200,  130, 0x0A, 1,    0,   0x59, 170,  190, 0x0A, 0,    0},
+    {0},
+};
+
 void AddIssue(Corpora& corpora, const std::string& name, const std::vector<std::uint8_t>& file) {
   corpora.Add("data_file_check", name, file);
   corpora.Add("extract", name, file);
+  for (std::size_t i = 0; i < kReaderWalks.size(); ++i) {
+    std::vector<std::uint8_t> seed = kReaderWalks[i];
+    seed.insert(seed.end(), file.begin(), file.end());
+    corpora.Add("reader", name + "-walk" + std::to_string(i + 1), seed);
+  }
   const auto opened = IssueFile::Open(file);
   if (!opened) return;
   const IssueFile& issue = *opened;
