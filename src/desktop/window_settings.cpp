@@ -129,7 +129,9 @@ void SaveWindowSettings(const WindowSettings& settings) {
   if (ec) return fail(ec.message());
   // Written beside the file under a name of this process, then put in its place in one step.
   std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(::getpid()) + ".new";
+  temporary += ".";
+  temporary += std::to_string(::getpid());
+  temporary += ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return fail(std::strerror(errno != 0 ? errno : EIO));

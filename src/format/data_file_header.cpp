@@ -146,8 +146,8 @@ std::vector<std::uint8_t> OffsetTables::Serialize(DataFileHeader header) const {
   header.ListCount = static_cast<std::uint16_t>(Lists.size());
   header.ArticleCount = static_cast<std::uint16_t>(Articles.size());
   const auto header_bytes = header.Serialize();
-  std::vector<std::uint8_t> out(header_bytes.begin(), header_bytes.end());
-  out.resize(static_cast<std::size_t>(header.TablesEnd()), 0);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(header.TablesEnd()), 0);
+  std::copy(header_bytes.begin(), header_bytes.end(), out.begin());
   for (OffsetTable table : kTables) {
     const auto& entries = Of(table);
     for (std::size_t i = 0; i < entries.size(); ++i) {

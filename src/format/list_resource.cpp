@@ -39,6 +39,7 @@ ListResource ListResource::Parse(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> ListResource::Serialize() const {
   if (Entries.size() > 0xFFFF) throw std::length_error("list out of its format");
   std::vector<std::uint8_t> out;
+  out.reserve(kEntriesOffset + ChartEntry::kBytes * Entries.size());
   AppendRecord(out, kEntriesOffset, [&](RecordWriter& w) {
     w.Put(Layout::Title, Title);
     w.Put(Layout::EntryCount, static_cast<std::uint16_t>(Entries.size()));
