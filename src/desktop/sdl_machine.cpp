@@ -108,6 +108,7 @@ bool SdlMachine::OpenScreen() {
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video_started_ = true;
+  EndProgramWhenX11ConnectionBreaks();
 
   settings_ = LoadWindowSettings();
   WindowSize size{kScreenWidth, kScreenHeight};

@@ -6,6 +6,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 #endif
 
 namespace zemrak {
@@ -24,9 +25,22 @@ std::optional<X11Window> FindX11Window(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
   return X11Window{info.info.x11.display, info.info.x11.window};
 }
+
+[[noreturn]] int ConnectionBroken(Display*) {
+  static const char kMessage[] = "zemrak: the connection to the display was lost\n";
+  const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)written;
+  ::_exit(1);
+}
 #endif
 
 }  // namespace
+
+void EndProgramWhenX11ConnectionBreaks() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  XSetIOErrorHandler(ConnectionBroken);
+#endif
+}
 
 void SetX11LegacyTitle(SDL_Window* window, const std::string& utf8) {
 #if defined(SDL_VIDEO_DRIVER_X11)

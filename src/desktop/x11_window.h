@@ -21,4 +21,9 @@ std::optional<bool> X11Fullscreen(SDL_Window* window);
 // is not on an X11 display.
 bool SetX11Fullscreen(SDL_Window* window, bool fullscreen);
 
+// Ends the program at once, with exit code 1 and one line on standard error, when the connection
+// to the X server breaks (the server ended, the session went away). Xlib's own ending runs the
+// program's exit handlers, and closing the window there waits on the dead connection for ever.
+void EndProgramWhenX11ConnectionBreaks();
+
 }  // namespace zemrak

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "runtime/banner.h"
@@ -123,6 +124,25 @@ TEST(ReaderProgram, AnExhaustedHeapEndsWithRunTimeError203) {
 
 // The real program in a real window ends as the reader expects after the window is closed or it
 // is told to end: in text mode, with the banner, the credits and exit code 0.
+// The display going away under the window (the X server ends) ends the program at once with exit
+// code 1, rather than leaving it waiting on the broken connection.
+TEST(ReaderProgram, EndsWhenTheDisplayGoesAway) {
+  const auto xvfb = test_support::FindXvfb();
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  auto display = std::make_unique<test_support::VirtualDisplay>();
+  ASSERT_TRUE(display->Start(*xvfb)) << "Xvfb did not start";
+  TempDir dir;
+  dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
+  test_support::StartedProcess reader(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(),
+                                      {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"});
+  ASSERT_TRUE(test_support::WaitForWindow("Земрак", 20000)) << "no window";
+  display.reset();  // the server ends
+  const ProcessResult r = reader.Finish(20000);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("zemrak: the connection to the display was lost\n"), std::string::npos)
+      << r.err;
+}
+
 TEST(ReaderProgram, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
   const auto xvfb = test_support::FindXvfb();
   if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
