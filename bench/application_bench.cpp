@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "bench_main.h"
-#include "desktop/sdl_machine.h"
 #include "display/screen.h"
 #include "framework/application.h"
 #include "framework/view.h"
 #include "headless/headless_machine.h"
 #include "runtime/xms.h"
+#include "sdl/sdl_machine.h"
 #include "shell/title_view.h"
 #include "support/reader_fixture.h"
 #include "support/temp_dir.h"

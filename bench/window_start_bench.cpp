@@ -29,6 +29,7 @@
 #include "storage/data_file.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
+#include "support/x11_window.h"
 
 // After the project's headers: Xlib's macros (Status, None, ...) would change them.
 #include <X11/Xatom.h>
@@ -40,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using test_support::TitleOf;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -87,23 +89,6 @@ std::vector<Point> Probes(const std::vector<std::uint32_t>& frame) {
   coloured.insert(coloured.end(), dark.begin(), dark.end());
   coloured.resize(std::min<std::size_t>(coloured.size(), 24));
   return coloured;
-}
-
-std::string TitleOf(Display* display, Window window) {
-  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count,
-                         &after, &data) == Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-  }
-  if (data) XFree(data);
-  return title;
 }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }

@@ -101,7 +101,7 @@ void WriteWindowIconSource(const Canvas& artwork, const std::filesystem::path& f
   const auto pixels = IconPixels(artwork, kSize);
   std::string text =
       "// Made by zemrak_sample_generator from the sample issue's icon artwork.\n"
-      "#include \"desktop/window_icon.h\"\n\n"
+      "#include \"sdl/window_icon.h\"\n\n"
       "namespace zemrak {\n\n"
       "static_assert(kWindowIconSize == 64);\n\n"
       "const std::uint32_t kWindowIconPixels[kWindowIconSize * kWindowIconSize] = {\n";

@@ -25,7 +25,7 @@ std::optional<std::string> CommandLine::Value(std::string_view name) const {
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
-                             std::span<const OptionSpec> options) {
+                             std::span<const OptionRule> options) {
   CommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -40,19 +40,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
     }
     const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const auto spec = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) {
+    const auto rule = std::find_if(options.begin(), options.end(), [&](const OptionRule& o) {
       return o.Name == name || (!o.Alias.empty() && o.Alias == name);
     });
-    if (spec == options.end()) throw UsageError("unknown option '" + name + "'");
+    if (rule == options.end()) throw UsageError("unknown option '" + name + "'");
     std::string value;
     if (equals != std::string::npos) {
-      if (!spec->TakesValue) throw UsageError("option '" + name + "' takes no value");
+      if (!rule->TakesValue) throw UsageError("option '" + name + "' takes no value");
       value = arg.substr(equals + 1);
-    } else if (spec->TakesValue) {
+    } else if (rule->TakesValue) {
       if (i + 1 >= args.size()) throw UsageError("option '" + name + "' needs a value");
       value = args[++i];
     }
-    line.Options.emplace_back(std::string(spec->Name), std::move(value));
+    line.Options.emplace_back(std::string(rule->Name), std::move(value));
   }
   return line;
 }
@@ -63,7 +63,7 @@ std::string ToolMessage(const ToolInfo& tool, std::string_view message) {
   return std::string(tool.Name) + ": " + std::string(message);
 }
 
-int RunTool(const ToolInfo& tool, int argc, char** argv, std::span<const OptionSpec> options,
+int RunTool(const ToolInfo& tool, int argc, char** argv, std::span<const OptionRule> options,
             const std::function<int(const CommandLine&)>& body) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // Asked for help or the version, the tool answers whatever else the line holds.

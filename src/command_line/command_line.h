@@ -20,7 +20,7 @@ struct ToolInfo {
   std::string_view Help;   // what "--help" prints after the synopsis: the options explained
 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view Name;   // "--article"
   std::string_view Alias;  // a short form such as "-o", or empty
   bool TakesValue = false;
@@ -47,7 +47,7 @@ class UsageError : public std::runtime_error {
 // "-" alone is an operand. Throws UsageError for an unknown option, a missing value or a value
 // given to a flag.
 CommandLine ParseCommandLine(const std::vector<std::string>& args,
-                             std::span<const OptionSpec> options);
+                             std::span<const OptionRule> options);
 
 // The version every tool reports.
 std::string_view ToolVersion();
@@ -56,7 +56,7 @@ std::string_view ToolVersion();
 // answers on standard output with exit status 0 and runs nothing else. A UsageError from the
 // parse or the body is reported on standard error as "NAME: message" and the synopsis, exit
 // status 2; any other exception as "NAME: message", exit status 1. Otherwise the body's result.
-int RunTool(const ToolInfo& tool, int argc, char** argv, std::span<const OptionSpec> options,
+int RunTool(const ToolInfo& tool, int argc, char** argv, std::span<const OptionRule> options,
             const std::function<int(const CommandLine&)>& body);
 
 // "NAME: " and the message, for the tool's own reports on standard error.

@@ -173,7 +173,7 @@ std::vector<std::string> HeadlessMachine::AudioOutputNames() {
   return audio_output_available_ ? audio_names_ : std::vector<std::string>{};
 }
 
-AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallback callback) {
+AudioOpenResult HeadlessMachine::OpenAudio(const AudioParameters& wanted, AudioCallback callback) {
   calls_.push_back("OpenAudio");
   AudioOpenResult result;
   if (audio_open_) {
@@ -189,9 +189,9 @@ AudioOpenResult HeadlessMachine::OpenAudio(const AudioSpec& wanted, AudioCallbac
   }
   if (!result.error.empty()) return result;
   result.ok = true;
-  result.spec = wanted;
-  if (result.spec.buffer_frames <= 0) result.spec.buffer_frames = 1024;
-  audio_spec_ = result.spec;
+  result.parameters = wanted;
+  if (result.parameters.buffer_frames <= 0) result.parameters.buffer_frames = 1024;
+  audio_parameters_ = result.parameters;
   audio_callback_ = std::move(callback);
   audio_open_ = true;
   audio_paused_ = true;
@@ -218,13 +218,13 @@ void HeadlessMachine::CloseAudio() {
 
 void HeadlessMachine::RenderAudio() {
   if (!AudioPlaying()) return;
-  const std::uint64_t rate = static_cast<std::uint64_t>(audio_spec_.sample_rate);
-  const std::size_t frames = static_cast<std::size_t>(audio_spec_.buffer_frames);
-  const std::size_t samples = frames * static_cast<std::size_t>(audio_spec_.channels);
+  const std::uint64_t rate = static_cast<std::uint64_t>(audio_parameters_.sample_rate);
+  const std::size_t frames = static_cast<std::size_t>(audio_parameters_.buffer_frames);
+  const std::size_t samples = frames * static_cast<std::size_t>(audio_parameters_.channels);
   // The buffer that starts at frame F is asked for when the output reaches F.
   while ((now_us_ - audio_resumed_us_) * rate / kUsPerSecond >= audio_frames_played_) {
     ++audio_callbacks_;
-    if (audio_spec_.format == AudioSampleFormat::Int16) {
+    if (audio_parameters_.format == AudioSampleFormat::Int16) {
       const std::size_t at = rendered16_.size();
       rendered16_.resize(at + samples);
       audio_callback_(rendered16_.data() + at, frames);

@@ -80,7 +80,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   // callback was called, and every frame rendered (interleaved, in the opened sample format).
   bool AudioOpen() const { return audio_open_; }
   bool AudioPlaying() const { return audio_open_ && !audio_paused_ && !audio_lost_; }
-  const AudioSpec& OpenedAudio() const { return audio_spec_; }
+  const AudioParameters& OpenedAudio() const { return audio_parameters_; }
   std::uint64_t AudioCallbacks() const { return audio_callbacks_; }
   const std::vector<std::int16_t>& RenderedAudio16() const { return rendered16_; }
   const std::vector<float>& RenderedAudioFloat() const { return rendered_float_; }
@@ -111,7 +111,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override { return audio_output_available_; }
   std::vector<std::string> AudioOutputNames() override;
-  AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) override;
+  AudioOpenResult OpenAudio(const AudioParameters& wanted, AudioCallback callback) override;
   void PauseAudio(bool paused) override;
   void CloseAudio() override;
   bool QuitRequested() override { return quit_; }
@@ -149,7 +149,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   bool audio_open_ = false;
   bool audio_paused_ = true;
   bool audio_lost_ = false;
-  AudioSpec audio_spec_;
+  AudioParameters audio_parameters_;
   AudioCallback audio_callback_;
   std::uint64_t audio_resumed_us_ = 0;     // virtual time the output last started playing
   std::uint64_t audio_frames_played_ = 0;  // frames asked for since then

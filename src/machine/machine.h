@@ -37,7 +37,7 @@ inline constexpr std::uint32_t kTimerClockHz = 1193182;
 // 16-bit or 32-bit float in the machine's byte order.
 enum class AudioSampleFormat { Int16, Float32 };
 
-struct AudioSpec {
+struct AudioParameters {
   int sample_rate = 48000;
   int channels = 2;  // 1 or 2
   AudioSampleFormat format = AudioSampleFormat::Int16;
@@ -49,7 +49,7 @@ struct AudioSpec {
 // size it was asked for, never the channels or the format), or why no output could be opened.
 struct AudioOpenResult {
   bool ok = false;
-  AudioSpec spec;
+  AudioParameters parameters;
   std::string error;
 };
 
@@ -104,7 +104,7 @@ class Machine {
   virtual std::vector<std::string> AudioOutputNames() = 0;
   // Opens one output, paused; at most one is open at a time. A machine whose output disappears
   // while it plays (unplugged) stops calling the callback; it stays open until closed.
-  virtual AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) = 0;
+  virtual AudioOpenResult OpenAudio(const AudioParameters& wanted, AudioCallback callback) = 0;
   // Starts (false) or stops (true) the calls of the callback; when this returns true, no call is
   // running any more.
   virtual void PauseAudio(bool paused) = 0;

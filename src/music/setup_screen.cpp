@@ -138,7 +138,7 @@ class SetupScreen {
 
   // Half a second of 440 Hz through the output as chosen, fading in and out.
   void PlayTone() {
-    AudioSpec wanted;
+    AudioParameters wanted;
     wanted.sample_rate = settings_.rate;
     wanted.channels = settings_.stereo ? 2 : 1;
     wanted.device = settings_.device;
@@ -169,7 +169,7 @@ class SetupScreen {
       status_ = "The output cannot be opened: " + Cp866Text(opened.error);
       return;
     }
-    rate = opened.spec.sample_rate;
+    rate = opened.parameters.sample_rate;
     status_ = "Playing a test tone...";
     Draw();
     machine_.PauseAudio(false);

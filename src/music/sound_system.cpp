@@ -38,7 +38,7 @@ void SoundSystem::ReadConfig() {
 void SoundSystem::RunSetup() { RunSoundSetup(settings_); }
 
 void SoundSystem::Init() {
-  AudioSpec wanted;
+  AudioParameters wanted;
   wanted.sample_rate = settings_.rate;
   wanted.channels = settings_.stereo ? 2 : 1;
   wanted.format = AudioSampleFormat::Int16;
@@ -53,8 +53,8 @@ void SoundSystem::Init() {
                               " cannot be opened: " + opened.error);
   }
   initialised_ = true;
-  rate_ = opened.spec.sample_rate;
-  channels_ = opened.spec.channels;
+  rate_ = opened.parameters.sample_rate;
+  channels_ = opened.parameters.channels;
 }
 
 SoundSystem::ModuleHandle SoundSystem::LoadModule(const std::string& file_name) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/sdl_machine.h"
+#include "sdl/sdl_machine.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@ namespace {
 
 using test_support::RunProcess;
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--check", "", false}, {"--article", "", true}, {"--output", "-o", true}};
 
 TEST(CommandLineTest, OptionsAndOperandsInAnyOrder) {

@@ -192,10 +192,10 @@ TEST(HeadlessMachine, AudioBuffersAreRenderedAsVirtualTimePassesAndKept) {
     auto* out = static_cast<std::int16_t*>(samples);
     for (std::size_t i = 0; i < frames * 2; ++i) out[i] = static_cast<std::int16_t>(next++);
   };
-  AudioSpec wanted;  // 48,000 Hz stereo, 1,024 frames
+  AudioParameters wanted;  // 48,000 Hz stereo, 1,024 frames
   const AudioOpenResult opened = m.OpenAudio(wanted, counting);
   ASSERT_TRUE(opened.ok) << opened.error;
-  EXPECT_EQ(opened.spec.sample_rate, 48000);
+  EXPECT_EQ(opened.parameters.sample_rate, 48000);
   m.Delay(100);
   EXPECT_EQ(m.AudioCallbacks(), 0u) << "opened paused";
   m.PauseAudio(false);
@@ -225,15 +225,15 @@ TEST(HeadlessMachine, AudioOutputsThatCannotBeOpened) {
   struct Case {
     const char* what;
     bool available;
-    AudioSpec wanted;
+    AudioParameters wanted;
     std::string error;
   };
-  AudioSpec named;
+  AudioParameters named;
   named.device = "Speakers";
-  AudioSpec five_channels;
+  AudioParameters five_channels;
   five_channels.channels = 5;
   const Case kCases[] = {
-      {"no output", false, AudioSpec{}, "no audio output"},
+      {"no output", false, AudioParameters{}, "no audio output"},
       {"an output not there", true, named, "no audio output named \"Speakers\""},
       {"five channels", true, five_channels, "unsupported audio format"},
   };
@@ -251,12 +251,12 @@ TEST(HeadlessMachine, AudioOutputsThatCannotBeOpened) {
   m.SetAudioOutputNames({"Speakers", "Headphones"});
   EXPECT_EQ(m.AudioOutputNames(), (std::vector<std::string>{"Speakers", "Headphones"}));
   ASSERT_TRUE(m.OpenAudio(named, silent).ok);
-  EXPECT_FALSE(m.OpenAudio(AudioSpec{}, silent).ok) << "one output at a time";
+  EXPECT_FALSE(m.OpenAudio(AudioParameters{}, silent).ok) << "one output at a time";
 }
 
 TEST(HeadlessMachine, AnOutputThatDisappearsStopsCallingAndTheProgramGoesOn) {
   HeadlessMachine m;
-  AudioSpec wanted;
+  AudioParameters wanted;
   wanted.format = AudioSampleFormat::Float32;
   wanted.channels = 1;
   wanted.sample_rate = 8000;

@@ -103,10 +103,10 @@ TEST_F(MusicTest, PlaysFromBeforeTheApplicationUntilAfterItIsDown) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(machine.Calls(), (std::vector<std::string>{"OpenAudio", "PlayAudio", "OpenScreen",
                                                        "CloseScreen", "PauseAudio", "CloseAudio"}));
-  const AudioSpec& spec = machine.OpenedAudio();
-  EXPECT_EQ(spec.sample_rate, 48000);
-  EXPECT_EQ(spec.channels, 2);
-  EXPECT_EQ(spec.buffer_frames, 1024);
+  const AudioParameters& parameters = machine.OpenedAudio();
+  EXPECT_EQ(parameters.sample_rate, 48000);
+  EXPECT_EQ(parameters.channels, 2);
+  EXPECT_EQ(parameters.buffer_frames, 1024);
   // Two seconds of music, and the first one is heard.
   const auto& sound = machine.RenderedAudio16();
   EXPECT_GE(sound.size(), 2u * 48000 * 2);

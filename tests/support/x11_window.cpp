@@ -13,23 +13,6 @@
 namespace zemrak::test_support {
 namespace {
 
-std::string TitleOf(Display* display, Window window) {
-  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count,
-                         &after, &data) == Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-  }
-  if (data) XFree(data);
-  return title;
-}
-
 Window Find(Display* display, Window window, const std::string& title) {
   if (TitleOf(display, window) == title) return window;
   Window root, parent, *children = nullptr;
@@ -63,6 +46,23 @@ bool InChild(const std::function<bool()>& action) {
 }
 
 }  // namespace
+
+std::string TitleOf(Display* display, unsigned long window) {
+  const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data) XFree(data);
+  return title;
+}
 
 bool WaitForWindow(const std::string& title, int timeout_ms) {
   return InChild([&] {

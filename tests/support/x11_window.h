@@ -4,7 +4,12 @@
 
 #include <string>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace zemrak::test_support {
+
+// The window's _NET_WM_NAME (UTF-8), or nothing.
+std::string TitleOf(_XDisplay* display, unsigned long window);
 
 // Waits until a window titled `title` (UTF-8) is shown on the display; false after `timeout_ms`.
 bool WaitForWindow(const std::string& title, int timeout_ms);

@@ -35,7 +35,7 @@ constexpr ToolInfo kTool{
     "Options may stand before or after the command. Exit status 2 for a command line it cannot\n"
     "run.\n"};
 
-constexpr OptionSpec kOptions[] = {{"--ascii", "", false}, {"--dict", "", true}};
+constexpr OptionRule kOptions[] = {{"--ascii", "", false}, {"--dict", "", true}};
 
 int Fail(const char* message) {
   std::fputs(ToolMessage(kTool, message).c_str(), stderr);

@@ -53,7 +53,7 @@ constexpr ToolInfo kTool{
     "\n"
     "Options may stand before or after FILE. Exit status 2 for a command line it cannot run.\n"};
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--tree", "", false},  {"--article", "", true}, {"--list", "", true},
     {"--check", "", false}, {"--strict", "", false}, {"--extract", "", true},
 };

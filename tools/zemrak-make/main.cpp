@@ -32,7 +32,7 @@ constexpr zemrak::ToolInfo kTool{
     "Options may stand before or after SOURCE_DIR. Exit status 2 for a command line it cannot "
     "run.\n"};
 
-constexpr zemrak::OptionSpec kOptions[] = {{"--output", "-o", true}};
+constexpr zemrak::OptionRule kOptions[] = {{"--output", "-o", true}};
 
 // Writes through a temporary file in the same folder, so a file is either whole or not there.
 void WriteWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -49,7 +49,7 @@ constexpr ToolInfo kTool{
     "The reader's own options (/NoMusic, /SetupMidas, /?) follow the others, after '--' if they\n"
     "start with '-'. Exit status 2 for a command line or script it cannot run.\n"};
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--script", "", true}, {"--shots", "", true}, {"--size", "", true}};
 
 // How long after the last step a script without "close" closes the window.

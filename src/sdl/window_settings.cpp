@@ -1,4 +1,4 @@
-#include "desktop/window_settings.h"
+#include "sdl/window_settings.h"
 
 #include <unistd.h>
 

@@ -23,7 +23,7 @@ class SdlAudioOutput {
   static bool Available();
   static std::vector<std::string> Names();
 
-  AudioOpenResult Open(const AudioSpec& wanted, Machine::AudioCallback callback);
+  AudioOpenResult Open(const AudioParameters& wanted, Machine::AudioCallback callback);
   void Pause(bool paused);
   void Close();
   bool IsOpen() const { return device_ != 0; }
@@ -38,7 +38,7 @@ class SdlAudioOutput {
 
   std::uint32_t device_ = 0;
   bool started_subsystem_ = false;
-  AudioSpec spec_;
+  AudioParameters parameters_;
   std::size_t frame_bytes_ = 0;
   Machine::AudioCallback callback_;
   std::atomic<bool> muted_ = false;

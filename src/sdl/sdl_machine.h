@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "desktop/screen_scaling.h"
-#include "desktop/sdl_audio_output.h"
-#include "desktop/window_settings.h"
 #include "machine/bios_keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse_driver.h"
+#include "sdl/screen_scaling.h"
+#include "sdl/sdl_audio_output.h"
+#include "sdl/window_settings.h"
 
 struct SDL_Window;
 struct SDL_Rect;
@@ -50,7 +50,7 @@ class SdlMachine final : public MouseDriverMachine {
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override;
   std::vector<std::string> AudioOutputNames() override;
-  AudioOpenResult OpenAudio(const AudioSpec& wanted, AudioCallback callback) override;
+  AudioOpenResult OpenAudio(const AudioParameters& wanted, AudioCallback callback) override;
   void PauseAudio(bool paused) override;
   void CloseAudio() override;
   bool QuitRequested() override;

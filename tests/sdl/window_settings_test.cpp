@@ -1,4 +1,4 @@
-#include "desktop/window_settings.h"
+#include "sdl/window_settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "desktop/sdl_audio_output.h"
+#include "sdl/sdl_audio_output.h"
 
 #include <SDL.h>
 
@@ -38,7 +38,8 @@ std::vector<std::string> SdlAudioOutput::Names() {
   return names;
 }
 
-AudioOpenResult SdlAudioOutput::Open(const AudioSpec& wanted, Machine::AudioCallback callback) {
+AudioOpenResult SdlAudioOutput::Open(const AudioParameters& wanted,
+                                     Machine::AudioCallback callback) {
   AudioOpenResult result;
   if (device_ != 0) {
     result.error = "the audio output is open already";
@@ -77,13 +78,13 @@ AudioOpenResult SdlAudioOutput::Open(const AudioSpec& wanted, Machine::AudioCall
     started_subsystem_ = false;
     return result;
   }
-  spec_ = wanted;
-  spec_.sample_rate = have.freq;
-  spec_.buffer_frames = have.samples;
+  parameters_ = wanted;
+  parameters_.sample_rate = have.freq;
+  parameters_.buffer_frames = have.samples;
   frame_bytes_ = std::size_t(wanted.channels) *
                  (wanted.format == AudioSampleFormat::Int16 ? sizeof(std::int16_t) : sizeof(float));
   result.ok = true;
-  result.spec = spec_;
+  result.parameters = parameters_;
   return result;
 }
 

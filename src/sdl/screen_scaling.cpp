@@ -1,4 +1,4 @@
-#include "desktop/screen_scaling.h"
+#include "sdl/screen_scaling.h"
 
 #include <algorithm>
 #include <cstdint>

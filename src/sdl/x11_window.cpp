@@ -1,4 +1,4 @@
-#include "desktop/x11_window.h"
+#include "sdl/x11_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -93,7 +93,7 @@ bool SetX11Fullscreen(SDL_Window* window, bool fullscreen) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const auto x = FindX11Window(window);
   if (!x) return false;
-  // The message of the window manager specification: _NET_WM_STATE, remove (0) or add (1), the
+  // The message the window manager takes: _NET_WM_STATE, remove (0) or add (1), the
   // state, no second state, from a normal application (1).
   XEvent event{};
   event.xclient.type = ClientMessage;

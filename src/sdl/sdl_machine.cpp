@@ -1,4 +1,4 @@
-#include "desktop/sdl_machine.h"
+#include "sdl/sdl_machine.h"
 
 #include <SDL.h>
 
@@ -14,10 +14,10 @@
 #include <string_view>
 #include <thread>
 
-#include "desktop/screen_scaling.h"
-#include "desktop/window_icon.h"
-#include "desktop/x11_window.h"
 #include "machine/screen_png.h"
+#include "sdl/screen_scaling.h"
+#include "sdl/window_icon.h"
+#include "sdl/x11_window.h"
 
 namespace zemrak {
 namespace {
@@ -253,7 +253,7 @@ bool SdlMachine::AudioOutputAvailable() { return SdlAudioOutput::Available(); }
 
 std::vector<std::string> SdlMachine::AudioOutputNames() { return SdlAudioOutput::Names(); }
 
-AudioOpenResult SdlMachine::OpenAudio(const AudioSpec& wanted, AudioCallback callback) {
+AudioOpenResult SdlMachine::OpenAudio(const AudioParameters& wanted, AudioCallback callback) {
   return audio_.Open(wanted, std::move(callback));
 }
 

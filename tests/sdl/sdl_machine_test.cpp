@@ -2,7 +2,7 @@
 // window is opened in a child process that ends without the leak check at exit, because the
 // system's display and message bus libraries keep allocations of their own until the process ends;
 // the child reports its failures to the test through a pipe.
-#include "desktop/sdl_machine.h"
+#include "sdl/sdl_machine.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/window_icon.h"
-#include "desktop/window_settings.h"
 #include "machine/screen_png.h"
+#include "sdl/window_icon.h"
+#include "sdl/window_settings.h"
 #include "support/desktop_input.h"
 #include "support/run_in_child.h"
 #include "support/temp_dir.h"
@@ -448,14 +448,14 @@ void CheckTheAudioOutput() {
     EXPECT_FALSE(std::filesystem::exists(file));
   }
   ToneSource tone;
-  AudioSpec wanted;
+  AudioParameters wanted;
   wanted.sample_rate = 48000;
   wanted.buffer_frames = 1024;
   const AudioOpenResult opened = machine.OpenAudio(
       wanted, [&](void* samples, std::size_t count) { tone.Fill(samples, count); });
   ASSERT_TRUE(opened.ok) << opened.error;
-  EXPECT_EQ(opened.spec.channels, 2);
-  EXPECT_EQ(opened.spec.format, AudioSampleFormat::Int16);
+  EXPECT_EQ(opened.parameters.channels, 2);
+  EXPECT_EQ(opened.parameters.format, AudioSampleFormat::Int16);
   EXPECT_FALSE(machine.OpenAudio(wanted, [](void*, std::size_t) {}).ok);  // one at a time
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(tone.calls, 0) << "opened paused";
