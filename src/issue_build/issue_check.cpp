@@ -189,6 +189,11 @@ void Checker::CheckCover() {
   } else if (count > 4) {
     Warning(offset + 80, "cover block has " + std::to_string(count) +
                              " entries; the cover shows the first four");
+    const std::int64_t whole = (size - offset - 82) / 84;
+    if (whole < count) {
+      Warning(offset + 80, "cover block: the file ends within its entry " +
+                               std::to_string(whole + 1) + " of " + std::to_string(count));
+    }
   }
   for (std::size_t k = 0; k < 4; ++k) {
     const std::size_t at = 82 + 84 * k;
