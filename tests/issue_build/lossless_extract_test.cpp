@@ -441,6 +441,21 @@ TEST_F(LosslessExtractTest, SharedResourcesAreWrittenOnceAndStayShared) {
     article_files += entry.is_regular_file();
   }
   EXPECT_EQ(article_files, 3u);
+
+  // The shared stream is decoded once, not once per entry: with its header damaged, the note
+  // that says so comes once, for the first entry that names it.
+  auto damaged = data;
+  damaged[static_cast<std::size_t>(issue->ArticleOffset(1))] = 7;  // no such literal coding
+  test_support::TempDir out;
+  const auto notes = ExtractIssue(damaged, std::nullopt, out.Path());
+  std::size_t article_notes = 0;
+  for (const std::string& note : notes) {
+    if (!note.starts_with("article ")) continue;
+    ++article_notes;
+    EXPECT_TRUE(note.starts_with("article 1: ")) << note;
+  }
+  EXPECT_GE(article_notes, 1u);
+  EXPECT_LE(article_notes, 2u);  // the damaged stream, and what it cannot hold
 }
 
 }  // namespace
