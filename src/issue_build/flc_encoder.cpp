@@ -26,19 +26,20 @@ std::vector<std::uint8_t> Color256(const std::array<std::uint8_t, kPaletteBytes>
   return data;
 }
 
-std::vector<std::uint8_t> ByteRun(const std::vector<std::uint8_t>& canvas) {
+std::vector<std::uint8_t> ByteRun(const std::vector<std::uint8_t>& canvas, std::size_t width,
+                                  std::size_t height) {
   std::vector<std::uint8_t> data;
-  for (std::size_t y = 0; y < kFlcCanvasHeight; ++y) {
-    const std::uint8_t* line = canvas.data() + y * kFlcCanvasWidth;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* line = canvas.data() + y * width;
     std::vector<std::uint8_t> packets;
     unsigned count = 0;
     std::size_t x = 0;
     const auto run_at = [&](std::size_t at) {
       std::size_t n = 1;
-      while (at + n < kFlcCanvasWidth && n < 127 && line[at + n] == line[at]) ++n;
+      while (at + n < width && n < 127 && line[at + n] == line[at]) ++n;
       return n;
     };
-    while (x < kFlcCanvasWidth) {
+    while (x < width) {
       const std::size_t run = run_at(x);
       if (run >= 3) {
         packets.push_back(static_cast<std::uint8_t>(run));
@@ -46,30 +47,33 @@ std::vector<std::uint8_t> ByteRun(const std::vector<std::uint8_t>& canvas) {
         x += run;
       } else {
         std::size_t end = x;
-        while (end < kFlcCanvasWidth && end - x < 127 && run_at(end) < 3) ++end;
+        while (end < width && end - x < 127 && run_at(end) < 3) ++end;
         packets.push_back(static_cast<std::uint8_t>(-static_cast<int>(end - x)));
         packets.insert(packets.end(), line + x, line + end);
         x = end;
       }
       ++count;
     }
-    data.push_back(static_cast<std::uint8_t>(count));  // at most 160 packets per line
+    // At most 160 packets per line of 320; the count is stored in a byte, which the decoder
+    // does not use (it reads packets until the line is full).
+    data.push_back(static_cast<std::uint8_t>(count));
     data.insert(data.end(), packets.begin(), packets.end());
   }
   return data;
 }
 
-// Word-oriented delta of `canvas` against `previous`; empty when nothing changed.
+// Word-oriented delta of `canvas` against `previous` (an even width); empty when nothing changed.
 std::vector<std::uint8_t> DeltaFlc(const std::vector<std::uint8_t>& canvas,
-                                   const std::vector<std::uint8_t>& previous) {
-  constexpr std::size_t kPairs = kFlcCanvasWidth / 2;
+                                   const std::vector<std::uint8_t>& previous, std::size_t width,
+                                   std::size_t height) {
+  const std::size_t kPairs = width / 2;
   std::vector<std::uint8_t> data = {0, 0};
   ByteWriter w(data);
   unsigned lines = 0;
   unsigned skipped_lines = 0;
-  for (std::size_t y = 0; y < kFlcCanvasHeight; ++y) {
-    const std::uint8_t* now = canvas.data() + y * kFlcCanvasWidth;
-    const std::uint8_t* before = previous.data() + y * kFlcCanvasWidth;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* now = canvas.data() + y * width;
+    const std::uint8_t* before = previous.data() + y * width;
     const auto changed = [&](std::size_t pair) {
       return now[2 * pair] != before[2 * pair] || now[2 * pair + 1] != before[2 * pair + 1];
     };
@@ -140,30 +144,33 @@ std::vector<std::uint8_t> DeltaFlc(const std::vector<std::uint8_t>& canvas,
 
 std::vector<std::uint8_t> EncodeFlc(const std::vector<IndexedPictureRecord>& frames,
                                     std::uint32_t speed_ms, std::int64_t file_offset,
-                                    std::int32_t end_offset) {
+                                    std::int32_t end_offset, std::uint16_t canvas_width,
+                                    std::uint16_t canvas_height) {
   if (frames.empty() || frames.size() > 0xFFFF) throw std::invalid_argument("no frames to encode");
+  if (canvas_width == 0 || canvas_height == 0) throw std::invalid_argument("no canvas");
+  const std::size_t width = canvas_width, height = canvas_height;
   std::vector<std::uint8_t> out;
   FlicHeader header;
   header.Frames = static_cast<std::uint16_t>(frames.size());
-  header.Width = kFlcCanvasWidth;
-  header.Height = kFlcCanvasHeight;
+  header.Width = canvas_width;
+  header.Height = canvas_height;
   header.Speed = speed_ms;
   header.OFrame1 = FlicHeader::kBytes;
   header.AppendTo(out);
 
-  std::vector<std::uint8_t> canvas(std::size_t{kFlcCanvasWidth} * kFlcCanvasHeight, 0);
+  std::vector<std::uint8_t> canvas(width * height, 0);
   std::vector<std::uint8_t> previous;
   const std::array<std::uint8_t, kPaletteBytes>* previous_palette = nullptr;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const IndexedPictureRecord& frame = frames[i];
-    if (frame.Width > kFlcCanvasWidth || frame.Height > kFlcCanvasHeight ||
+    if (frame.Width > width || frame.Height > height ||
         frame.Indices.size() != std::size_t{frame.Width} * frame.Height) {
-      throw std::invalid_argument("frame does not fit the 320 x 200 canvas");
+      throw std::invalid_argument("frame does not fit the canvas");
     }
     std::fill(canvas.begin(), canvas.end(), 0);
     for (std::size_t y = 0; y < frame.Height; ++y) {
       std::copy_n(frame.Indices.begin() + static_cast<std::ptrdiff_t>(y * frame.Width), frame.Width,
-                  canvas.begin() + static_cast<std::ptrdiff_t>(y * kFlcCanvasWidth));
+                  canvas.begin() + static_cast<std::ptrdiff_t>(y * width));
     }
     std::vector<std::uint8_t> body;
     std::uint16_t sub_chunks = 0;
@@ -171,10 +178,14 @@ std::vector<std::uint8_t> EncodeFlc(const std::vector<IndexedPictureRecord>& fra
       AppendSubChunk(body, FlicColor256, Color256(frame.Palette));
       ++sub_chunks;
     }
-    if (i == 0) {
-      AppendSubChunk(body, FlicByteRun, ByteRun(canvas));
+    // The word-oriented delta cannot reach the last column of an odd width: such canvases take
+    // every changed frame whole (a frame without a pixel chunk shows the previous picture).
+    if (i == 0 || (width % 2 != 0 && canvas != previous)) {
+      AppendSubChunk(body, FlicByteRun, ByteRun(canvas, width, height));
       ++sub_chunks;
-    } else if (auto delta = DeltaFlc(canvas, previous); !delta.empty()) {
+    } else if (auto delta = width % 2 == 0 ? DeltaFlc(canvas, previous, width, height)
+                                           : std::vector<std::uint8_t>();
+               !delta.empty()) {
       AppendSubChunk(body, FlicDeltaFlc, delta);
       ++sub_chunks;
     }

@@ -19,6 +19,7 @@
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"
+#include "format/flic_records.h"
 #include "format/list_resource.h"
 #include "format/section_block.h"
 #include "issue_build/flc_encoder.h"
@@ -262,8 +263,13 @@ class Compiler {
   std::string StringAt(const toml::table& table, const std::string& key) const;
   IndexedPictureRecord Picture(const toml::table& table, const std::string& key, PictureRole role,
                                int& line) const;
+  struct Canvas {
+    std::uint16_t Width = kFlcCanvasWidth, Height = kFlcCanvasHeight;
+  };
+  // The canvas an animation is stored on: the key's "WxH", else 320 x 200.
+  Canvas AnimationCanvas(const toml::table& table, const std::string& key) const;
   std::vector<IndexedPictureRecord> Animation(const toml::table& table, const std::string& key,
-                                              std::size_t min_frames,
+                                              std::size_t min_frames, Canvas canvas,
                                               std::uint32_t& speed_ms) const;
   // The speed field of an animation's header: the key's value, else what its frames say.
   std::uint32_t AnimationSpeed(const toml::table& table, const std::string& key,
@@ -306,9 +312,31 @@ IndexedPictureRecord Compiler::Picture(const toml::table& table, const std::stri
   return ReadPicturePng(root_ / path, role, path);
 }
 
+Compiler::Canvas Compiler::AnimationCanvas(const toml::table& table, const std::string& key) const {
+  Canvas canvas;
+  if (!table.contains(key)) return canvas;
+  const std::string text = StringAt(table, key);
+  const auto x = text.find('x');
+  unsigned width = 0, height = 0;
+  const auto number = [](std::string_view digits, unsigned& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
+  };
+  if (x == std::string::npos || !number(std::string_view(text).substr(0, x), width) ||
+      !number(std::string_view(text).substr(x + 1), height) || width < kAnimationFrameWidth ||
+      height < kAnimationFrameHeight || std::size_t{width} * height > kFlicMaxPixels) {
+    throw SourceError(manifest_, LineOf(Require(table, key)),
+                      "'" + key + "' must be WIDTHxHEIGHT of at least 200x160 and at most " +
+                          "64000 pixels, as \"320x200\"");
+  }
+  canvas.Width = static_cast<std::uint16_t>(width);
+  canvas.Height = static_cast<std::uint16_t>(height);
+  return canvas;
+}
+
 std::vector<IndexedPictureRecord> Compiler::Animation(const toml::table& table,
                                                       const std::string& key,
-                                                      std::size_t min_frames,
+                                                      std::size_t min_frames, Canvas canvas,
                                                       std::uint32_t& speed_ms) const {
   const std::string path = StringAt(table, key);
   const int line = LineOf(Require(table, key));
@@ -322,9 +350,10 @@ std::vector<IndexedPictureRecord> Compiler::Animation(const toml::table& table,
           manifest_, line,
           which + " is " + Size(frame) + " pixels; frames must be at least 200 x 160");
     }
-    if (frame.Width > kFlcCanvasWidth || frame.Height > kFlcCanvasHeight) {
+    if (frame.Width > canvas.Width || frame.Height > canvas.Height) {
       throw SourceError(manifest_, line,
-                        which + " is " + Size(frame) + " pixels; frames must be at most 320 x 200");
+                        which + " is " + Size(frame) + " pixels; frames must be at most " +
+                            std::to_string(canvas.Width) + " x " + std::to_string(canvas.Height));
     }
     if (frame.Width != frames.front().Width || frame.Height != frames.front().Height) {
       throw SourceError(manifest_, line, which + " differs in size from frame 1");
@@ -1133,13 +1162,18 @@ CompiledIssue Compiler::Run() {
   const toml::table* animations = animations_node.as_table();
   if (animations == nullptr)
     throw SourceError(manifest_, LineOf(animations_node), "[animations] must be a table");
-  CheckKeys(*animations, {"exit", "info", "exit_speed", "info_speed"});
+  CheckKeys(*animations,
+            {"exit", "info", "exit_speed", "info_speed", "exit_canvas", "info_canvas"});
   // The animations come last, the information item's first: the further into the file an
   // animation lies, the less its end chunk must pad to reach its end offset.
   std::uint32_t speed_ms = 0;
-  const auto info_frames = Animation(*animations, "info", kInfoAnimationMinFrames, speed_ms);
+  const Canvas info_canvas = AnimationCanvas(*animations, "info_canvas");
+  const auto info_frames =
+      Animation(*animations, "info", kInfoAnimationMinFrames, info_canvas, speed_ms);
   const std::uint32_t info_speed_ms = AnimationSpeed(*animations, "info_speed", speed_ms);
-  const auto exit_frames = Animation(*animations, "exit", kExitAnimationMinFrames, speed_ms);
+  const Canvas exit_canvas = AnimationCanvas(*animations, "exit_canvas");
+  const auto exit_frames =
+      Animation(*animations, "exit", kExitAnimationMinFrames, exit_canvas, speed_ms);
   const std::uint32_t exit_speed_ms = AnimationSpeed(*animations, "exit_speed", speed_ms);
 
   CompiledIssue issue;
@@ -1195,11 +1229,11 @@ CompiledIssue Compiler::Run() {
     }
     add_table(writer, 2, lists_, compressed_lists, &DataFileWriter::AddListAt);
     add_table(writer, 0, articles_, compressed_articles, &DataFileWriter::AddArticleAt);
-    const auto info_flc =
-        EncodeFlc(info_frames, info_speed_ms, writer.NextOffset(), kInfoAnimationEndOffset);
+    const auto info_flc = EncodeFlc(info_frames, info_speed_ms, writer.NextOffset(),
+                                    kInfoAnimationEndOffset, info_canvas.Width, info_canvas.Height);
     writer.AddFor(&DataFileHeader::InfoAnimation, info_flc);
-    const auto exit_flc =
-        EncodeFlc(exit_frames, exit_speed_ms, writer.NextOffset(), kExitAnimationEndOffset);
+    const auto exit_flc = EncodeFlc(exit_frames, exit_speed_ms, writer.NextOffset(),
+                                    kExitAnimationEndOffset, exit_canvas.Width, exit_canvas.Height);
     writer.AddFor(&DataFileHeader::ExitAnimation, exit_flc);
     if (cover_cut_short) writer.Point(&DataFileHeader::CoverBlockOffset, writer.Add(cover_bytes));
     issue.DataFile = writer.Build();

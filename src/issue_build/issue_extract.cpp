@@ -10,6 +10,7 @@
 #include "format/byte_reader.h"
 #include "format/file_names.h"
 #include "format/list_resource.h"
+#include "issue_build/flc_encoder.h"
 #include "issue_build/flic_animation.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
@@ -171,7 +172,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     WritePalettePng(out_dir / path, *record, role);
     return path;
   };
-  std::string animation_speeds;
+  std::string animation_keys;
   const auto animation = [&](std::int32_t offset, std::int32_t end_offset,
                              const std::string& file_name) {
     const std::string path = "animations/" + file_name + ".gif";
@@ -182,6 +183,12 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     if (result.Header.Width == 0 || result.Header.Height == 0) frames.clear();
     if (!result.Problems.empty() || frames.empty()) {
       warnings.push_back(file_name + " animation cannot be decoded completely");
+    }
+    if (!frames.empty() &&
+        (result.Header.Width != kFlcCanvasWidth || result.Header.Height != kFlcCanvasHeight)) {
+      // The frames are the canvas's size: the rebuilt animation gets the same canvas.
+      animation_keys += file_name + "_canvas = \"" + std::to_string(result.Header.Width) + "x" +
+                        std::to_string(result.Header.Height) + "\"\n";
     }
     if (frames.empty()) {
       IndexedPictureRecord blank;
@@ -194,7 +201,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     // The GIF keeps the speed in hundredths of a second; the header's own value, when that does
     // not say it exactly.
     if (result.Header.Speed % 10 != 0 || result.Header.Speed / 10 > 0xFFFF) {
-      animation_speeds += file_name + "_speed = " + std::to_string(result.Header.Speed) + "\n";
+      animation_keys += file_name + "_speed = " + std::to_string(result.Header.Speed) + "\n";
     }
     return path;
   };
@@ -258,7 +265,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   manifest +=
       "info = " + TomlString(animation(header.InfoAnimation, kInfoAnimationEndOffset, "info")) +
       "\n";
-  manifest += animation_speeds;
+  manifest += animation_keys;
   if (cover.Items.size() < 4) {
     warnings.push_back("the cover block has " + std::to_string(cover.Items.size()) +
                        " entries; the sources hold four");

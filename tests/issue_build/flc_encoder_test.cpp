@@ -17,15 +17,16 @@ namespace {
 
 using test_support::MovingSquareFrames;
 
-// The source frame as the canvas holds it: at the top left of 320 x 200, the rest index 0.
-IndexedPictureRecord OnCanvas(const IndexedPictureRecord& frame) {
+// The source frame as the canvas holds it: at the top left, the rest index 0.
+IndexedPictureRecord OnCanvas(const IndexedPictureRecord& frame, std::uint16_t width,
+                              std::uint16_t height) {
   IndexedPictureRecord canvas;
-  canvas.Width = kFlcCanvasWidth;
-  canvas.Height = kFlcCanvasHeight;
-  canvas.Indices.assign(std::size_t{kFlcCanvasWidth} * kFlcCanvasHeight, 0);
+  canvas.Width = width;
+  canvas.Height = height;
+  canvas.Indices.assign(std::size_t{width} * height, 0);
   for (std::size_t y = 0; y < frame.Height; ++y) {
     std::copy_n(frame.Indices.begin() + static_cast<std::ptrdiff_t>(y * frame.Width), frame.Width,
-                canvas.Indices.begin() + static_cast<std::ptrdiff_t>(y * kFlcCanvasWidth));
+                canvas.Indices.begin() + static_cast<std::ptrdiff_t>(y * width));
   }
   canvas.Palette = frame.Palette;
   return canvas;
@@ -35,6 +36,7 @@ TEST(FlcEncoderTest, EncodedFramesDecodeWithTheReadersRules) {
   struct Case {
     const char* name;
     std::vector<IndexedPictureRecord> frames;
+    std::uint16_t width = kFlcCanvasWidth, height = kFlcCanvasHeight;  // the canvas
   };
   std::vector<Case> cases;
   cases.push_back({"moving square 200 x 160", MovingSquareFrames(16, 200, 160, 1)});
@@ -47,22 +49,25 @@ TEST(FlcEncoderTest, EncodedFramesDecodeWithTheReadersRules) {
   for (std::size_t i = 0; i < noise[1].Indices.size(); ++i)
     noise[1].Indices[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
   cases.push_back({"every pixel changes", noise});
+  cases.push_back({"a canvas of the frames' size", MovingSquareFrames(16, 200, 160, 5), 200, 160});
+  cases.push_back({"a canvas of odd width, repeated frames", repeated, 201, 161});
+  cases.push_back({"a canvas of 64000 pixels", MovingSquareFrames(4, 250, 200, 6), 250, 256});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto flc = EncodeFlc(c.frames, 50, 0, kFlicMaxPixels);
+    const auto flc = EncodeFlc(c.frames, 50, 0, kFlicMaxPixels, c.width, c.height);
     const FlicDecodeResult decoded = DecodeFlicAnimation(flc, 0, kFlicMaxPixels);
     EXPECT_TRUE(decoded.Problems.empty());
     ASSERT_EQ(decoded.Frames.size(), c.frames.size());
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_TRUE(decoded.Frames[i] == OnCanvas(c.frames[i]));
+      EXPECT_TRUE(decoded.Frames[i] == OnCanvas(c.frames[i], c.width, c.height));
     }
     const FlicHeader header = FlicHeader::Parse(std::span(flc).first<FlicHeader::kBytes>());
     EXPECT_EQ(header.Magic, kFlcMagic);
     EXPECT_EQ(header.Size, flc.size());
     EXPECT_EQ(header.Frames, c.frames.size());
-    EXPECT_EQ(header.Width, 320);
-    EXPECT_EQ(header.Height, 200);
+    EXPECT_EQ(header.Width, c.width);
+    EXPECT_EQ(header.Height, c.height);
   }
 }
 
@@ -132,7 +137,7 @@ TEST(FlcEncoderTest, FfmpegDecodesOurAnimations) {
   ASSERT_EQ(rgb.size(), kFrameBytes * frames.size());
   for (std::size_t f = 0; f < frames.size(); ++f) {
     SCOPED_TRACE(f);
-    const IndexedPictureRecord canvas = OnCanvas(frames[f]);
+    const IndexedPictureRecord canvas = OnCanvas(frames[f], kFlcCanvasWidth, kFlcCanvasHeight);
     std::size_t mismatches = 0;
     for (std::size_t i = 0; i < canvas.Indices.size(); ++i) {
       for (int c = 0; c < 3; ++c) {

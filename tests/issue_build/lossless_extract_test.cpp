@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,17 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
     bytes.insert(bytes.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(tail));
     return Repointed(Data(), 13, bytes, false);
   };
+  // The fixture built again with `add` after the line `[animations]` of its manifest.
+  const auto with_animation_keys = [&](const std::string& add) {
+    test_support::TempDir dir;
+    fs::copy(SourcesDir(), dir.Path() / "src", fs::copy_options::recursive);
+    const fs::path manifest = dir.Path() / "src" / kManifestName;
+    std::string text(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(manifest)),
+                     {});
+    text.replace(text.find("[animations]\n"), 13, "[animations]\n" + add);
+    test_support::WriteTextFile(manifest, text);
+    return CompileIssue(dir.Path() / "src").DataFile;
+  };
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -366,6 +379,8 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
          PutI32(data, static_cast<std::size_t>(h.InfoAnimation) + 16, 1234567);
          return data;
        }()},
+      {"animations on canvases of their frames' size and of odd width",
+       with_animation_keys("exit_canvas = \"200x160\"\ninfo_canvas = \"201x161\"\n")},
       {"article bytes the reader never reads", with_article(1, editorial,
                                                             [](StoredArticle& a) {
                                                               a.Header.Reserved = {1, 2, 0, 0xFF};

@@ -254,6 +254,14 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
        "issue.toml:5: 'cover_tail' must be up to 83 bytes in hexadecimal digits"},
       {"issue.toml", replace("[animations]", "[animations]\nexit_speed = -1"),
        "issue.toml:14: 'exit_speed' must be a number from 0 to 4294967295"},
+      {"issue.toml", replace("[animations]", "[animations]\nexit_canvas = \"400x161\""),
+       "issue.toml:14: 'exit_canvas' must be WIDTHxHEIGHT of at least 200x160 and at most 64000 "
+       "pixels"},
+      {"issue.toml",
+       replace("exit = \"animations/exit.gif\"",
+               "exit_canvas = \"200x160\"\nexit = \"animations/wide.gif\""),
+       "issue.toml:15: animations/wide.gif frame 1 is 201 x 160 pixels; frames must be at most "
+       "200 x 160"},
       {"issue.toml", replace("pictures/title.png", "pictures/chip.png"),
        "issue.toml:7: the title picture is 64 x 40 pixels; it must be 640 x 480"},
       {"issue.toml", replace("animations/exit.gif", "animations/small.gif"),
@@ -272,6 +280,8 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
                   PictureRole::TransparentIndex0);
   WriteAnimationGif(Sources() / "animations/small.gif",
                     test_support::MovingSquareFrames(16, 199, 160, 1), 50);
+  WriteAnimationGif(Sources() / "animations/wide.gif",
+                    test_support::MovingSquareFrames(16, 201, 160, 1), 50);
   WriteAnimationGif(Sources() / "animations/short.gif",
                     test_support::MovingSquareFrames(15, 200, 160, 1), 50);
   for (const Case& c : cases) {
