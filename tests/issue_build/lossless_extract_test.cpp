@@ -181,8 +181,10 @@ std::string ExpectRoundTrip(const std::vector<std::uint8_t>& data,
   EXPECT_EQ(extract.exit_code, 0) << extract.err;
   const auto make = RunProcess(kMake, {"sources", "-o", "rebuilt"}, dir.Path());
   EXPECT_EQ(make.exit_code, 0) << make.err;
+  const auto rebuilt = ReadFileBytes(dir.Path() / "rebuilt/zemrak6.dat");
+  EXPECT_EQ(CountProblems(CheckIssueFile(rebuilt), ProblemLevel::Damage), 0u);
   const Reading before = Read(data);
-  const Reading after = Read(ReadFileBytes(dir.Path() / "rebuilt/zemrak6.dat"));
+  const Reading after = Read(rebuilt);
   EXPECT_EQ(before.parts.size(), after.parts.size());
   for (std::size_t i = 0; i < std::min(before.parts.size(), after.parts.size()); ++i) {
     EXPECT_EQ(before.parts[i], after.parts[i]) << "part " << i;
