@@ -350,7 +350,9 @@ TEST_F(ZemrakDumpTest, CheckTellsDamageFromWarnings) {
          PutU16(data, cover + 80, 60000);
          return data;
        }(),
-       ProblemLevel::Warning, "cover block has 60000 entries"},
+       ProblemLevel::Warning,
+       "cover block has 60000 entries; the cover shows the first four; the file ends within "
+       "entry "},
       {"cover entry of the article kind", patched(cover + 82, 1, false), ProblemLevel::Warning,
        "cover entry 1 is of kind 1; the cover opens its target as a section"},
       {"a list nothing opens", patched(main_section + 82 + 84 * 5, 0, false), ProblemLevel::Warning,
