@@ -328,6 +328,28 @@ Damage FlicCopyFrame(AnimationField field, std::size_t copy_bytes) {
   };
 }
 
+// The animation copied to the file's end with its frames after the first repeated until it holds
+// `frames` frames.
+Damage FlicFrames(AnimationField field, std::size_t frames) {
+  return [=](Bytes& file) {
+    Start s = ReadStart(file);
+    const std::int32_t offset = s.header.*field;
+    const auto chunks = ChunksOf(file, offset);
+    Bytes animation(file.begin() + offset, file.begin() + std::ptrdiff_t(chunks.at(1).at));
+    for (std::size_t f = 1, k = 1; f < frames; ++f, k = k + 1 < chunks.size() - 1 ? k + 1 : 1) {
+      animation.insert(animation.end(), file.begin() + std::ptrdiff_t(chunks[k].at),
+                       file.begin() + std::ptrdiff_t(chunks[k].at + chunks[k].size));
+    }
+    const FlicChunk& end = chunks.back();
+    animation.insert(animation.end(), file.begin() + std::ptrdiff_t(end.at),
+                     file.begin() + std::ptrdiff_t(end.at + end.size));
+    PutU32(animation, 0, static_cast<std::uint32_t>(animation.size()));
+    s.header.*field = static_cast<std::int32_t>(file.size());
+    file.insert(file.end(), animation.begin(), animation.end());
+    WriteStart(file, s);
+  };
+}
+
 // ---- The table ----
 
 // What the capture "shot.png" must show, against the same keys on the reference file.
@@ -352,6 +374,7 @@ struct DamageCase {
   std::string console;  // a line the program writes as it ends; empty for none asked
   std::vector<ScreenCheck> screen = {};
   Damage reference = nullptr;  // the file Same and Differs compare with; the fixture itself if none
+  const char* reference_script = nullptr;  // the reference's keys, when not the same
 };
 
 // From the title to the cover, the first section's list and its first article (the list opens
@@ -380,6 +403,24 @@ constexpr const char* kOpenChart =
     "at 2600 key Enter\n"
     "at 9000 shot shot.png\nat 9500 key Esc\nat 10000 key Esc\nat 10500 key Esc\nat 11500 key "
     "Esc\n";
+// The editorial's first link followed twelve times, back out of one view and captured, then
+// out of every view; and the editorial captured at the same time after opening it only.
+constexpr const char* kFollowLinksDeep =
+    "at 500 key Space\nat 1500 key Enter\nat 2000 key Down\nat 2500 key Enter\n"
+    "at 3000 key Enter\nat 3500 key Enter\nat 4000 key Enter\nat 4500 key Enter\n"
+    "at 5000 key Enter\nat 5500 key Enter\nat 6000 key Enter\nat 6500 key Enter\n"
+    "at 7000 key Enter\nat 7500 key Enter\nat 8000 key Enter\nat 8500 key Enter\n"
+    "at 9000 key Esc\nat 9500 shot shot.png\nat 10000 key Esc\nat 10500 key Esc\n"
+    "at 11000 key Esc\nat 11500 key Esc\nat 12000 key Esc\nat 12500 key Esc\nat 13000 key Esc\n"
+    "at 13500 key Esc\nat 14000 key Esc\nat 14500 key Esc\nat 15000 key Esc\nat 15500 key Esc\n"
+    "at 16000 key Esc\nat 16500 key Esc\n";
+constexpr const char* kOpenFirstEntryOnly =
+    "at 500 key Space\nat 1500 key Enter\nat 2000 key Down\nat 2500 key Enter\n"
+    "at 9500 shot shot.png\nat 10000 key Esc\nat 10500 key Esc\nat 11000 key Esc\n";
+// The cover and the first section's list, captured.
+constexpr const char* kOpenSection =
+    "at 500 key Space\nat 1500 key Enter\nat 2000 key Down\nat 2500 shot shot.png\n"
+    "at 3000 key Esc\nat 3500 key Esc\nat 4500 key Esc\n";
 // The cover captured with both items at rest, the pointer on the exit item (it opens), a click on
 // the information item (its panel, closed again), and a click on the exit item, which ends it.
 constexpr const char* kCoverAnimations =
@@ -645,6 +686,52 @@ const std::vector<DamageCase>& Cases() {
        0, ""},
       {"FlicExitSubChunkSizeZero", FlicSize(&DataFileHeader::ExitAnimation, 2, 0, 0),
        kCoverAnimations, 0, ""},
+      // LineCount far beyond the text's lines: the page scrolls on through empty rows.
+      {"LineCountFarBeyondLines", InArticle(1, Word(kLineCount, 30000)), kReadArticle, 0, ""},
+      {"LineCountAboveSignedRange", InArticle(1, Word(kLineCount, 40000)), kReadArticle, 0, ""},
+      // Values below 0 are outside the format: no bar is drawn for them.
+      {"ChartValuesNegative", InEveryList(List([](ListResource& l) {
+         for (auto& e : l.Entries) e.Value = static_cast<std::int16_t>(-1 - e.Value);
+       })),
+       kOpenChart, 0, "", {{ScreenCheck::Without, {95, 140, 535, 480}, kChartBar}}},
+      // A link whose area spans every row of the page.
+      {"LinkAreaWholeRange", InArticle(1, Article([](StoredArticle& a) {
+         MoveItem(a, 0, {0, -32768, 100, 32767});
+       })),
+       kReadArticle, 0, ""},
+      // The editorial's links lead back to it: the Arena holds three levels, the links of the
+      // third are not followed, and each level shows, when the one above it closes, the page it
+      // showed before.
+      {"ArticleLinksToItself", InArticle(1, Article([](StoredArticle& a) {
+         for (auto& item : a.Items) item.Target = 1;
+       })),
+       kFollowLinksDeep, 0, "", {{ScreenCheck::Same, kWholeScreen}},
+       InArticle(1, Article([](StoredArticle& a) {
+         for (auto& item : a.Items) item.Target = 1;
+       })),
+       kOpenFirstEntryOnly},
+      {"BackgroundPictureSmall", InPicture(&DataFileHeader::BackgroundPicture, [](Bytes& b) {
+         b = test_support::PatternPicture(320, 240, 12).Serialize();
+       }),
+       kOpenSection, 0, ""},
+      {"FlicFrameSizeAboveFrameBuffer", [](Bytes& f) {
+         const auto at = std::size_t(ReadStart(f).header.ExitAnimation);
+         PutU16(f, at + FlicHeader::Layout::Width.Offset, 0xFFFF);
+         PutU16(f, at + FlicHeader::Layout::Height.Offset, 0xFFFF);
+       },
+       kCoverAnimations, 0, "", {{ScreenCheck::Same, kWholeScreen}},
+       InStart([](Start& s, std::int32_t size) { s.header.ExitAnimation = size + 1000; })},
+      {"FlicFrameWidthZero", [](Bytes& f) {
+         const auto at = std::size_t(ReadStart(f).header.InfoAnimation);
+         PutU16(f, at + FlicHeader::Layout::Width.Offset, 0);
+       },
+       kCoverAnimations, 0, ""},
+      {"FlicFrameSizeBeyondFile", FlicSize(&DataFileHeader::InfoAnimation, 0, std::nullopt, 0x7FFFFFFF),
+       kCoverAnimations, 0, ""},
+      // A hundred frames of 64,778 bytes do not fit the Arena beside the pictures: the items keep
+      // what fits, and the cover's pictures, which come after them, find no room.
+      {"FlicHundredFrames", FlicFrames(&DataFileHeader::ExitAnimation, 100), kCoverAnimations,
+       255, kDamaged},
   };
   return cases;
 }
@@ -733,7 +820,7 @@ TEST_P(DamagedFileTest, EndsByTheRules) {
   if (compared) {
     Bytes reference_file = FixtureDataFile();
     if (c.reference) c.reference(reference_file);
-    reference = RunReader(reference_file, c.script);
+    reference = RunReader(reference_file, c.reference_script ? c.reference_script : c.script);
     ExpectEndsCleanly(reference->result);
     ASSERT_TRUE(reference->shot.has_value()) << "no capture of the reference";
   }
