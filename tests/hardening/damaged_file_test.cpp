@@ -248,6 +248,16 @@ Change ChipPicture(std::uint16_t width, std::uint16_t height, std::int16_t area_
     if (!drawn) a.Items.at(kChipItem).Kind = kUndrawnKind;
   });
 }
+// The chip's PictureOffset as stored.
+Change PictureOffsetOfChip(std::int32_t offset) {
+  return Article(
+      [](StoredArticle&) {},
+      [=](Bytes& bytes) {
+        PutU32(bytes,
+               StoredArticle::ItemOffset(kChipItem) + ArticleItem::Layout::PictureOffset.Offset,
+               static_cast<std::uint32_t>(offset));
+      });
+}
 // The text cut to its first `lines` lines (each ending CR LF), the header claiming `line_count`.
 Change TextLines(std::size_t lines, std::uint16_t line_count) {
   return Article([=](StoredArticle& a) {
@@ -728,6 +738,13 @@ const std::vector<DamageCase>& Cases() {
        kCoverAnimations, 0, ""},
       {"FlicFrameSizeBeyondFile", FlicSize(&DataFileHeader::InfoAnimation, 0, std::nullopt, 0x7FFFFFFF),
        kCoverAnimations, 0, ""},
+      // The chip's picture said to lie past the article's end, or before its start: not drawn.
+      {"ItemPictureOffsetBeyondArticle", InArticle(1, PictureOffsetOfChip(0x7FFFFFF0)),
+       kReadArticle, 0, "", {{ScreenCheck::Same, kWholeScreen}},
+       InArticle(1, Article([](StoredArticle& a) { a.Items.at(kChipItem).Kind = kUndrawnKind; }))},
+      {"ItemPictureOffsetNegative", InArticle(1, PictureOffsetOfChip(-100)), kReadArticle, 0, "",
+       {{ScreenCheck::Same, kWholeScreen}},
+       InArticle(1, Article([](StoredArticle& a) { a.Items.at(kChipItem).Kind = kUndrawnKind; }))},
       // A hundred frames of 64,778 bytes do not fit the Arena beside the pictures: the items keep
       // what fits, and the cover's pictures, which come after them, find no room.
       {"FlicHundredFrames", FlicFrames(&DataFileHeader::ExitAnimation, 100), kCoverAnimations,
