@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr std::size_t kBoundsBytes = 8;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZEMRAK_ALIGN_LOOPS __attribute__((optimize("align-loops=64")))
+#else
+#define ZEMRAK_ALIGN_LOOPS
+#endif
 
 std::span<std::uint8_t> PixelBytes(ImageBlock& image, std::size_t pixel_count) {
   return {reinterpret_cast<std::uint8_t*>(image.Pixels()), pixel_count * sizeof(Pixel)};
@@ -67,6 +74,17 @@ void ForEachBand(const Rect& bounds, Step step) {
   }
 }
 
+// The conversion's inner loop, kept apart so that it compiles the same wherever it is called
+// from. Its start is put on a 64-byte boundary: on some processors a loop this short runs at
+// half speed when it happens to straddle two instruction-cache lines, which otherwise depends
+// on where the linker puts the function.
+ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __restrict indices,
+                                                       std::size_t count,
+                                                       const Pixel* __restrict colours,
+                                                       Pixel* __restrict pixels) {
+  for (std::size_t i = 0; i < count; ++i) pixels[i] = colours[indices[i]];
+}
+
 void DrawBands(std::int32_t position, bool transparent, Point offset) {
   const Rect bounds = ReadBounds(position);
   std::int32_t next = position + static_cast<std::int32_t>(kBoundsBytes);
@@ -107,11 +125,18 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
     FailDamagedDataFile();
   }
 
-  std::vector<std::uint8_t> index_band(kConvertBufferBytes, 0);
-  ImageBlock pixel_band((kConvertBufferBytes - 4) / sizeof(Pixel));
   std::array<std::uint8_t, kPaletteBytes> palette{};
   arena.Seek(static_cast<std::int32_t>(source + 4 + pixel_count));
   arena.Read(palette);
+  std::array<Pixel, 256> colours;
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    colours[k] = PaletteToPixel(palette[3 * k], palette[3 * k + 1], palette[3 * k + 2]);
+  }
+  // The band buffers are filled before they are read, so they are not cleared first; a refused
+  // read leaves zeros rather than whatever the memory held.
+  const auto index_band = std::make_unique_for_overwrite<std::uint8_t[]>(kConvertBufferBytes);
+  const auto pixel_band =
+      std::make_unique_for_overwrite<Pixel[]>((kConvertBufferBytes - 4) / sizeof(Pixel));
 
   // The Bounds hold W and H as the stored words.
   WriteBounds(destination,
@@ -125,16 +150,14 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
         static_cast<std::int32_t>(std::min<std::int64_t>(band_rows, (pixel_count - done) / width));
     const std::size_t band_pixels = std::size_t(rows) * width;
     arena.Seek(next_source);
-    arena.Read(std::span(index_band).first(band_pixels));
+    arena.Read({index_band.get(), band_pixels});
+    if (arena.Failed()) std::fill_n(index_band.get(), band_pixels, std::uint8_t{0});
     next_source += static_cast<std::int32_t>(band_pixels);
-    const IndexedPicture indexed(static_cast<std::uint16_t>(width),
-                                 static_cast<std::uint16_t>(rows),
-                                 std::span(index_band).first(band_pixels), palette);
-    pixel_band.SetSize(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows));
-    ConvertIndexedRegion(0, 0, 0, 0, static_cast<std::uint16_t>(width),
-                         static_cast<std::uint16_t>(rows), indexed, pixel_band);
+    // A band's rows lie one after another in both buffers: one run over all its pixels.
+    LookUpPixels(index_band.get(), band_pixels, colours.data(), pixel_band.get());
     arena.Seek(next_destination);
-    arena.Write(PixelBytes(pixel_band, band_pixels));
+    arena.Write(
+        {reinterpret_cast<const std::uint8_t*>(pixel_band.get()), band_pixels * sizeof(Pixel)});
     next_destination += static_cast<std::int32_t>(band_pixels * sizeof(Pixel));
     done += static_cast<std::int64_t>(band_pixels);
   }
