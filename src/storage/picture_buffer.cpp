@@ -132,9 +132,10 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
   for (std::size_t k = 0; k < colours.size(); ++k) {
     colours[k] = PaletteToPixel(palette[3 * k], palette[3 * k + 1], palette[3 * k + 2]);
   }
-  // The band buffers are filled before they are read, so they are not cleared first; a refused
-  // read leaves zeros rather than whatever the memory held.
-  const auto index_band = std::make_unique_for_overwrite<std::uint8_t[]>(kConvertBufferBytes);
+  // The index band starts cleared: a band of an odd byte count leaves its last byte unread (one
+  // transfer moves whole words), and a refused read leaves what the buffer held. The pixel band is
+  // written whole before it is moved.
+  const auto index_band = std::make_unique<std::uint8_t[]>(kConvertBufferBytes);
   const auto pixel_band =
       std::make_unique_for_overwrite<Pixel[]>((kConvertBufferBytes - 4) / sizeof(Pixel));
 
@@ -151,7 +152,6 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
     const std::size_t band_pixels = std::size_t(rows) * width;
     arena.Seek(next_source);
     arena.Read({index_band.get(), band_pixels});
-    if (arena.Failed()) std::fill_n(index_band.get(), band_pixels, std::uint8_t{0});
     next_source += static_cast<std::int32_t>(band_pixels);
     // A band's rows lie one after another in both buffers: one run over all its pixels.
     LookUpPixels(index_band.get(), band_pixels, colours.data(), pixel_band.get());
