@@ -85,6 +85,18 @@ ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __res
   for (std::size_t i = 0; i < count; ++i) pixels[i] = colours[indices[i]];
 }
 
+// Where in its buffer a band that moves to or from `position` of the Arena starts: at the same
+// offset from a 16-byte boundary as the band's place in the Arena (whose block starts on one, as
+// every allocation does). A band copied between two addresses a few bytes apart modulo the page
+// size takes the processor's fast string copy many times as long on some processors (10-20x
+// seen here); two addresses at the same offset from 16-byte boundaries never are. A pixel band
+// starts on an even offset (`element_bytes` 2), as its pixels must.
+constexpr std::size_t kBandAlignment = 16;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= kBandAlignment);
+std::size_t BandStart(std::int32_t position, std::size_t element_bytes) {
+  return static_cast<std::size_t>(position) % kBandAlignment / element_bytes;
+}
+
 void DrawBands(std::int32_t position, bool transparent, Point offset) {
   const Rect bounds = ReadBounds(position);
   std::int32_t next = position + static_cast<std::int32_t>(kBoundsBytes);
@@ -134,10 +146,11 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
   }
   // The index band starts cleared: a band of an odd byte count leaves its last byte unread (one
   // transfer moves whole words), and a refused read leaves what the buffer held. The pixel band is
-  // written whole before it is moved.
-  const auto index_band = std::make_unique<std::uint8_t[]>(kConvertBufferBytes);
-  const auto pixel_band =
-      std::make_unique_for_overwrite<Pixel[]>((kConvertBufferBytes - 4) / sizeof(Pixel));
+  // written whole before it is moved. Both have room to start at any of the 16 byte offsets a band
+  // of the Arena may have (see BandStart).
+  const auto index_storage = std::make_unique<std::uint8_t[]>(kConvertBufferBytes + kBandAlignment);
+  const auto pixel_storage = std::make_unique_for_overwrite<Pixel[]>(
+      (kConvertBufferBytes - 4 + kBandAlignment) / sizeof(Pixel));
 
   // The Bounds hold W and H as the stored words.
   WriteBounds(destination,
@@ -150,14 +163,15 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
     const auto rows =
         static_cast<std::int32_t>(std::min<std::int64_t>(band_rows, (pixel_count - done) / width));
     const std::size_t band_pixels = std::size_t(rows) * width;
+    std::uint8_t* const index_band = index_storage.get() + BandStart(next_source, 1);
+    Pixel* const pixel_band = pixel_storage.get() + BandStart(next_destination, sizeof(Pixel));
     arena.Seek(next_source);
-    arena.Read({index_band.get(), band_pixels});
+    arena.Read({index_band, band_pixels});
     next_source += static_cast<std::int32_t>(band_pixels);
     // A band's rows lie one after another in both buffers: one run over all its pixels.
-    LookUpPixels(index_band.get(), band_pixels, colours.data(), pixel_band.get());
+    LookUpPixels(index_band, band_pixels, colours.data(), pixel_band);
     arena.Seek(next_destination);
-    arena.Write(
-        {reinterpret_cast<const std::uint8_t*>(pixel_band.get()), band_pixels * sizeof(Pixel)});
+    arena.Write({reinterpret_cast<const std::uint8_t*>(pixel_band), band_pixels * sizeof(Pixel)});
     next_destination += static_cast<std::int32_t>(band_pixels * sizeof(Pixel));
     done += static_cast<std::int64_t>(band_pixels);
   }
