@@ -85,7 +85,8 @@ ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __res
   for (std::size_t i = 0; i < count; ++i) pixels[i] = colours[indices[i]];
 }
 
-// Where in its buffer a band that moves to or from `position` of the Arena starts: at the same
+// Where in its buffer a band that moves to or from `position` of the Arena starts, in elements of
+// `element_bytes`: at the same
 // offset from a 16-byte boundary as the band's place in the Arena (whose block starts on one, as
 // every allocation does). A band copied between two addresses a few bytes apart modulo the page
 // size takes the processor's fast string copy many times as long on some processors (10-20x
@@ -157,14 +158,17 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
               Rect{0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)});
   std::int32_t next_source = source + 4;
   std::int32_t next_destination = destination + static_cast<std::int32_t>(kBoundsBytes);
+  // Placed for the first band; the bands of a picture as wide as the screen (50 rows) all move by
+  // whole multiples of 16 bytes. The buffers stay where they are for every band, so that what a
+  // band leaves unread shows what the buffer held before, as in one fixed buffer.
+  std::uint8_t* const index_band = index_storage.get() + BandStart(next_source, 1);
+  Pixel* const pixel_band = pixel_storage.get() + BandStart(next_destination, sizeof(Pixel));
   const std::int32_t band_rows = std::min(kConvertBandBytes / width, height);
   std::int64_t done = 0;
   while (done < pixel_count) {
     const auto rows =
         static_cast<std::int32_t>(std::min<std::int64_t>(band_rows, (pixel_count - done) / width));
     const std::size_t band_pixels = std::size_t(rows) * width;
-    std::uint8_t* const index_band = index_storage.get() + BandStart(next_source, 1);
-    Pixel* const pixel_band = pixel_storage.get() + BandStart(next_destination, sizeof(Pixel));
     arena.Seek(next_source);
     arena.Read({index_band, band_pixels});
     next_source += static_cast<std::int32_t>(band_pixels);
