@@ -1,5 +1,6 @@
 #include "articles/article_view.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "articles/arena_bytes.h"
@@ -45,18 +46,34 @@ std::uint16_t CommandOfKey(std::uint16_t key) {
 
 std::int16_t Int16(int value) { return static_cast<std::int16_t>(value); }
 
+// The Arena bytes a saved screen region takes: its Rect, then its pixels.
+std::int64_t SavedRegionBytes(const Rect& region) {
+  const std::int64_t w = std::max(region.bx - region.ax, 0);
+  const std::int64_t h = std::max(region.by - region.ay, 0);
+  return 8 + 2 * w * h;
+}
+
 }  // namespace
 
 void ArticleView::Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
                        std::int32_t background, std::int16_t top_margin) {
   Bounds = bounds;
   TopMargin = top_margin;
-  SavedPos = SaveScreenRegion(bounds);
   open_ = true;
   XmsStream& arena = Arena();
+  // The screen under the view and the whole article must lie in the Arena. Without room for them
+  // the view does not open (Execute ends it at once): the stored reader opened it all the same,
+  // showed what the refused transfers left, and on closing put back a screen it had only partly
+  // saved. Links followed a few levels deep run the Arena out this way.
+  SavedPos = arena.GetSize();
+  screen_saved_ = std::int64_t{SavedPos} + SavedRegionBytes(bounds) <= kArenaBytes;
+  fits_arena_ = screen_saved_;
+  if (!screen_saved_) return;
+  SavedPos = SaveScreenRegion(bounds);
   ArticlePos = arena.GetSize();
   arena.Seek(ArticlePos);
   arena.LoadCompressed(std::string(file_name), ArticleOffset(article));
+  if (arena.GetSize() > kArenaBytes) fits_arena_ = false;
   // What the decompression delivered; whatever the article claims beyond it reads as 0.
   ArticleBytes = std::max<std::int32_t>(arena.GetSize() - ArticlePos, 0);
   const auto loaded = [&](std::int64_t offset, std::size_t count) {
@@ -112,8 +129,16 @@ void ArticleView::Done() {
   LineTable.clear();
   Text.clear();
   Items.clear();
-  DrawPicture(SavedPos);
+  if (screen_saved_) DrawPicture(SavedPos);
   CutArenaBack(SavedPos);
+}
+
+std::uint16_t ArticleView::Execute() {
+  if (!fits_arena_) {
+    Done();
+    return CmClose;
+  }
+  return View::Execute();
 }
 
 void ArticleView::Draw() { DrawArticlePage(*this); }

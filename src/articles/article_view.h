@@ -34,10 +34,14 @@ class ArticleView : public View {
   // header, items and text, and shows the background picture (with the backdrop at margin 90).
   // An article that cannot be found or decompressed shows as an empty page. More items than the
   // view holds, or more lines than the header announces, end the program as a damaged data file.
+  // When the Arena has no room for the saved screen and the whole article, the view draws
+  // nothing and Execute closes it at once.
   void Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
             std::int32_t background, std::int16_t top_margin);
   // Puts the saved screen back and gives the Arena back from SavedPos on.
   void Done() override;
+  // The modal run; for a view the Arena had no room for, only its Done.
+  std::uint16_t Execute() override;
   // The whole page of the current state, band by band.
   void Draw() override;
   void HandleEvent(Event& event) override;
@@ -70,6 +74,8 @@ class ArticleView : public View {
   void NextLink();
 
   bool open_ = false;
+  bool screen_saved_ = false;  // the screen under the view lies in the Arena
+  bool fits_arena_ = false;    // and so does the whole article
 };
 
 }  // namespace zemrak

@@ -3,8 +3,9 @@
 // Every code of the format is fixed, so the exact bit cost of each literal and each match is
 // known before encoding, and the encoder picks the cheapest parse by dynamic programming.
 //
-// Matches come from binary trees of the window's suffixes, one tree per hash of their first three
-// bytes, each ordered by the suffixes' bytes and, from the root down, newest first (as a treap).
+// The exact parse takes its matches from binary trees of the window's suffixes, one tree per hash
+// of their first three bytes, each ordered by the suffixes' bytes and, from the root down, newest
+// first (as a treap).
 // Searching the tree for the current position meets, for every match length, the nearest
 // position that matches at least that far, so the search yields the matches of increasing length
 // that are each the nearest of their length; the nearest is the cheapest, because distance codes
@@ -15,10 +16,12 @@
 // code cost the same, so a match weighs a whole range of lengths at once with a range-minimum
 // query over the costs already known (a sparse table kept for the last few hundred positions).
 //
-// With an unbounded tree search that is the smallest stream the format allows. The fast search
-// bounds the depth of each tree walk and takes a long match without searching the positions it
-// covers (they are only added to the trees): on the sample issue its streams stay within about a
-// per cent of the smallest on pictures and a few hundredths of one on text.
+// With an unbounded tree search that is the smallest stream the format allows, but a tree costs a
+// search to add each position to, and pictures are mostly long matches whose inside positions
+// need only be added. The fast parse therefore takes its matches from hash chains (adding a
+// position is two stores), searches only where the matches found so far are about to end or have
+// just been outreached, and follows each match found back over the positions it skipped; on the
+// sample issue its streams stay within about half a per cent of the smallest.
 #include "codec/implode.h"
 
 #include <algorithm>
@@ -89,11 +92,6 @@ struct SearchLimits {
 };
 
 constexpr SearchLimits kExactLimits{std::numeric_limits<unsigned>::max(), fmt::kMaxMatchBytes + 1};
-// Measured on the sample issue's articles and pictures: these limits keep every mode within about
-// 1.3 per cent of the exact streams at several times the exact search's speed.
-// Measured on the sample issue's articles and pictures: these limits keep every mode within about
-// 1.3 per cent of the exact streams at several times the exact search's speed.
-constexpr SearchLimits kFastLimits{200, 256};
 
 constexpr unsigned kMaxHashBits = 16;
 constexpr std::size_t kTreeSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
@@ -267,6 +265,110 @@ class MatchFinder {
   std::vector<std::uint32_t> tree_;  // two links per position slot: smaller, larger
 };
 
+// Hash chains of the window's positions, one per hash of their first three bytes, newest first.
+// Adding a position costs two stores, so the positions inside long matches, which are never
+// searched, cost next to nothing. A run of one byte would fill its chain with positions that all
+// match alike; the walk passes such a run in one step, looking only at the one place in it that
+// can match furthest.
+class ChainFinder {
+ public:
+  ChainFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, unsigned max_depth)
+      : data_(data.data()),
+        size_(data.size()),
+        dictionary_bytes_(dictionary_bytes),
+        max_depth_(max_depth),
+        hash_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 8,
+                                        kMaxHashBits)),
+        head_(std::size_t{1} << hash_bits_, 0),
+        prev_(kChainSlots),
+        run_after_(data.size()),
+        run_before_(data.size()) {
+    // run_after_: equal bytes from each position on; run_before_: equal bytes just before it.
+    for (std::size_t pos = size_; pos-- > 0;) {
+      run_after_[pos] = pos + 1 < size_ && data_[pos] == data_[pos + 1]
+                            ? static_cast<std::uint16_t>(std::min(run_after_[pos + 1] + 1, 0xFFFF))
+                            : 1;
+    }
+    for (std::size_t pos = 1; pos < size_; ++pos) {
+      run_before_[pos] =
+          data_[pos] == data_[pos - 1]
+              ? static_cast<std::uint16_t>(std::min(run_before_[pos - 1] + 1, 0xFFFF))
+              : 0;
+    }
+  }
+
+  // Only adds pos to its chain.
+  void Insert(std::size_t pos) {
+    if (size_ - pos < 3) return;
+    std::uint32_t& head = head_[Hash3(data_ + pos, hash_bits_)];
+    prev_[pos & (kChainSlots - 1)] = head;
+    head = static_cast<std::uint32_t>(pos) + 1;
+  }
+
+  // Appends to out the matches at pos of 3 bytes or more, longer and farther each, every one the
+  // nearest of its length among the positions walked; then adds pos to its chain. Returns the
+  // longest length found (2 when none).
+  unsigned Search(std::size_t pos, std::vector<Match>& out) {
+    const std::size_t left_bytes = size_ - pos;
+    if (left_bytes < 3) return 2;
+    const std::uint8_t* const current = data_ + pos;
+    const unsigned max_length =
+        static_cast<unsigned>(std::min<std::size_t>(fmt::kMaxMatchBytes, left_bytes));
+    std::uint32_t& head = head_[Hash3(current, hash_bits_)];
+    std::uint32_t link = head;
+    prev_[pos & (kChainSlots - 1)] = link;
+    head = static_cast<std::uint32_t>(pos) + 1;
+
+    const unsigned run = run_after_[pos];  // current's first byte repeats this often
+    unsigned best = 2;
+    auto weigh = [&](std::size_t at) {
+      const std::uint8_t* const match = data_ + at;
+      if (match[best] != current[best]) return false;
+      const unsigned length = CommonBytes(match, current, max_length);
+      if (length <= best) return false;
+      best = length;
+      out.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(pos - at)});
+      return length == max_length;
+    };
+    for (unsigned depth = max_depth_; link != 0 && depth > 0; --depth) {
+      const std::size_t at = link - 1;
+      if (pos - at > dictionary_bytes_) break;
+      if (weigh(at)) break;
+      const unsigned run_at = run_after_[at];
+      if (run_at < 3) {
+        link = prev_[at & (kChainSlots - 1)];
+        continue;
+      }
+      // at lies in a run of one byte, which goes back to start: the chain goes on through every
+      // position of it. Where the run from a place is longer than current's own, the match ends
+      // with current's run; where shorter, with the place's run. Only the place whose run is as
+      // long as current's can match beyond it, else the farthest back matches furthest.
+      const std::size_t start = at - run_before_[at];
+      if (run > run_at && data_[at] == current[0]) {
+        const std::size_t place = at - std::min<std::size_t>(run - run_at, at - start);
+        if (pos - place > dictionary_bytes_) break;
+        if (weigh(place)) break;
+      }
+      if (pos - start > dictionary_bytes_) break;
+      link = prev_[start & (kChainSlots - 1)];
+    }
+    return best;
+  }
+
+ private:
+  static constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t dictionary_bytes_;
+  unsigned max_depth_;
+  unsigned hash_bits_;
+  std::vector<std::uint32_t> head_;  // newest position + 1 of each hash, 0 for none
+  std::vector<std::uint32_t> prev_;  // by position slot: the position before it + 1 of its hash
+  std::vector<std::uint16_t> run_after_;
+  std::vector<std::uint16_t> run_before_;
+};
+
 // Range minima of the costs of the positions from the current one on, over spans of up to 256
 // positions: level k holds, for each position, the cheapest of the 2^k positions from it on,
 // packed as cost above position so that the minimum also names where it lies.
@@ -303,49 +405,138 @@ class CostMinima {
   std::array<std::array<std::uint64_t, kLevels>, kRing> slots_{};
 };
 
-// The cheapest parse of data found under the limits: for each position, the first step of the
-// cheapest way from there to the end.
-std::vector<Step> Parse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                        const SearchLimits& limits) {
+// The matches weighed at each position: matches[first_match[pos]] up to first_match[pos + 1],
+// longer and farther each; and the distance of the nearest pair (2-byte match), 0 for none.
+struct Candidates {
+  std::vector<Match> matches;
+  std::vector<std::uint32_t> first_match;
+  std::vector<std::uint16_t> pair_distance;
+  // At positions that were not searched: a match found later, followed back to there.
+  std::vector<Match> extended;
+};
+
+// Remembers the last position of every pair of bytes; gives the distance of a pair within the
+// reach of a 2-byte match.
+class PairFinder {
+ public:
+  std::uint16_t Distance(const std::uint8_t* bytes, std::size_t pos) {
+    const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
+    const std::int32_t seen = last_[pair];
+    last_[pair] = static_cast<std::int32_t>(pos);
+    if (seen < 0 || pos - static_cast<std::size_t>(seen) > kPairReach) return 0;
+    return static_cast<std::uint16_t>(pos - static_cast<std::size_t>(seen));
+  }
+
+ private:
+  static constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
+  std::vector<std::int32_t> last_ = std::vector<std::int32_t>(1u << 16, -1);
+};
+
+// The candidates of the tree search under the limits.
+Candidates TreeCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+                          const SearchLimits& limits) {
+  const std::size_t size = data.size();
+  Candidates found;
+  found.matches.reserve(size);
+  found.first_match.assign(size + 1, 0);
+  found.pair_distance.assign(size, 0);
+  MatchFinder finder(data, dictionary_bytes, limits);
+  PairFinder pairs;
+  std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
+  Match carried{0, 0};            // that match, as it goes on from the position at hand
+  for (std::size_t pos = 0; pos < size; ++pos) {
+    found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
+    if (pos + 1 < size) found.pair_distance[pos] = pairs.Distance(data.data(), pos);
+    if (pos < covered_until) {
+      finder.Insert(pos);
+      --carried.length;
+      if (carried.length >= 3) found.matches.push_back(carried);
+      continue;
+    }
+    finder.Search(pos, found.matches);
+    if (found.matches.size() > found.first_match[pos] &&
+        found.matches.back().length >= limits.take_bytes) {
+      carried = found.matches.back();
+      covered_until = pos + carried.length;
+    }
+  }
+  found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
+  return found;
+}
+
+// The bounds of the chain search, measured on the sample issue's articles and pictures against
+// the exact parse: within about half a per cent of it in every mode.
+// Chain positions walked at most from one position.
+constexpr unsigned kChainDepth = 1024;
+// Positions this close to the furthest end of the matches found are searched.
+constexpr unsigned kSearchBeforeReach = 4;
+// After a search that reaches further than that, this many positions after it are searched too:
+// a literal or a short match first and then a longer match is often the cheaper way.
+constexpr unsigned kSearchAfterNewReach = 4;
+// A match found is followed back this far over the positions that were not searched.
+constexpr unsigned kFollowBack = 64;
+
+// The candidates of the chain search. Positions that the matches found already cover beyond the
+// next few bytes are not searched, only added to the chains: a match that starts there and goes
+// further is still found, a little shorter, near the end of the cover, and is then followed back
+// to where it starts, so that the parse may switch to it anywhere on the way.
+Candidates ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
-  const std::size_t dictionary_bytes = std::size_t{64} << dictionary_bits;
-
-  // Forwards: the matches at every position.
-  std::vector<Match> matches;
-  matches.reserve(size);
-  std::vector<std::uint32_t> first_match(size + 1, 0);
-  std::vector<std::uint16_t> pair_distance(size, 0);  // 0: no pair within reach
-  {
-    MatchFinder finder(data, dictionary_bytes, limits);
-    std::vector<std::int32_t> last_pair(1u << 16, -1);
-    std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
-    Match carried{0, 0};            // that match, as it goes on from the position at hand
-    for (std::size_t pos = 0; pos < size; ++pos) {
-      first_match[pos] = static_cast<std::uint32_t>(matches.size());
-      if (pos + 1 < size) {
-        const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
-        const std::int32_t seen = last_pair[pair];
-        if (seen >= 0 &&
-            pos - static_cast<std::size_t>(seen) <= (std::size_t{64} << fmt::kShortMatchLowBits)) {
-          pair_distance[pos] = static_cast<std::uint16_t>(pos - static_cast<std::size_t>(seen));
+  Candidates found;
+  found.matches.reserve(size / 4);
+  found.first_match.resize(size + 1);
+  found.pair_distance.resize(size);
+  found.extended.resize(size + 1);
+  ChainFinder finder(data, dictionary_bytes, kChainDepth);
+  PairFinder pairs;
+  std::size_t reach = 0;          // the furthest end of the matches found so far
+  std::size_t search_until = 0;   // positions before this are searched whatever the reach
+  std::size_t last_searched = 0;  // matches are followed back no further than after it
+  for (std::size_t pos = 0; pos < size; ++pos) {
+    found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
+    found.pair_distance[pos] = pos + 1 < size ? pairs.Distance(bytes, pos) : 0;
+    if (pos + kSearchBeforeReach < reach && pos >= search_until) {
+      finder.Insert(pos);
+      continue;
+    }
+    const std::size_t first = found.matches.size();
+    const std::size_t end = pos + finder.Search(pos, found.matches);
+    for (std::size_t i = first; i < found.matches.size(); ++i) {
+      const Match match = found.matches[i];
+      unsigned length = match.length;
+      for (std::size_t at = pos; at > last_searched + 1 && at > match.distance &&
+                                 pos - at < kFollowBack && length < fmt::kMaxMatchBytes &&
+                                 bytes[at - 1] == bytes[at - 1 - match.distance];) {
+        --at;
+        ++length;
+        if (found.extended[at].length < length) {
+          found.extended[at] = {static_cast<std::uint16_t>(length), match.distance};
         }
-        last_pair[pair] = static_cast<std::int32_t>(pos);
-      }
-      if (pos < covered_until) {
-        finder.Insert(pos);
-        --carried.length;
-        if (carried.length >= 3) matches.push_back(carried);
-        continue;
-      }
-      finder.Search(pos, matches);
-      if (matches.size() > first_match[pos] && matches.back().length >= limits.take_bytes) {
-        carried = matches.back();
-        covered_until = pos + carried.length;
       }
     }
-    first_match[size] = static_cast<std::uint32_t>(matches.size());
+    last_searched = pos;
+    if (end > reach) {
+      if (end > reach + kSearchBeforeReach) search_until = pos + 1 + kSearchAfterNewReach;
+      reach = end;
+    }
   }
+  found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
+  return found;
+}
+
+// The cheapest parse of data among the candidates: for each position, the first step of the
+// cheapest way from there to the end. With kEveryLength every length of a match is weighed (the
+// exact parse); else, of the lengths that share a length code, only the shortest and the longest,
+// which saves keeping the range minima of the costs and loses a few tenths of a per cent at most.
+template <bool kEveryLength>
+std::vector<Step> Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
+                           const Candidates& found) {
+  const std::size_t size = data.size();
+  const std::uint8_t* const bytes = data.data();
+  const std::vector<Match>& matches = found.matches;
+  const std::vector<std::uint32_t>& first_match = found.first_match;
+  const std::vector<std::uint16_t>& pair_distance = found.pair_distance;
 
   std::array<std::uint8_t, 256> literal_costs;
   for (unsigned value = 0; value < 256; ++value) {
@@ -359,8 +550,13 @@ std::vector<Step> Parse(std::span<const std::uint8_t> data, bool ascii, unsigned
   // Backwards: the cheapest way from each position to the end.
   std::vector<Step> steps(size + 1, Step{0, 0});
   std::vector<std::uint32_t> cost(size + 1, 0);
-  auto minima = std::make_unique<CostMinima>(size);
-  minima->Set(size, 0);
+  auto minima = kEveryLength ? std::make_unique<CostMinima>(size) : nullptr;
+  if (kEveryLength) minima->Set(size, 0);
+  auto range_min = [&](std::size_t first, std::size_t last) {
+    if (kEveryLength) return minima->Min(first, last);
+    return std::min((std::uint64_t{cost[first]} << 32) | first,
+                    (std::uint64_t{cost[last]} << 32) | last);
+  };
   for (std::size_t pos = size; pos-- > 0;) {
     std::uint32_t best = literal_costs[bytes[pos]] + cost[pos + 1];
     Step step{1, 0};
@@ -374,14 +570,13 @@ std::vector<Step> Parse(std::span<const std::uint8_t> data, bool ascii, unsigned
       }
     }
     unsigned shorter = 2;  // the longest length weighed so far
-    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) {
-      const Match match = matches[i];
+    auto weigh = [&](const Match match) {
       const std::uint32_t base = distance_cost(match.distance, dictionary_bits);
       for (unsigned length = shorter + 1; length <= match.length;) {
         const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
         const std::uint64_t cheapest =
             last == length ? (std::uint64_t{cost[pos + length]} << 32) | (pos + length)
-                           : minima->Min(pos + length, pos + last);
+                           : range_min(pos + length, pos + last);
         const std::uint32_t total =
             static_cast<std::uint32_t>(cheapest >> 32) + base + kLengthCosts[length];
         if (total < best) {
@@ -391,30 +586,32 @@ std::vector<Step> Parse(std::span<const std::uint8_t> data, bool ascii, unsigned
         length = last + 1;
       }
       shorter = std::max<unsigned>(shorter, match.length);
-    }
+    };
+    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) weigh(matches[i]);
+    if (!found.extended.empty() && found.extended[pos].length > shorter) weigh(found.extended[pos]);
     cost[pos] = best;
     steps[pos] = step;
-    minima->Set(pos, best);
+    if (kEveryLength) minima->Set(pos, best);
   }
   return steps;
 }
 
 // The cheapest path found, from the first byte to the last.
 std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals literals,
-                       unsigned dictionary_bytes, const SearchLimits& limits) {
+                       unsigned dictionary_bytes, ImplodeEffort effort) {
   const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
   if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("implode input is larger than 2 GB");  // positions are 32-bit
   }
+  const bool ascii = literals == ImplodeLiterals::Ascii;
   const std::vector<Step> steps =
-      Parse(data, literals == ImplodeLiterals::Ascii, dictionary_bits, limits);
+      effort == ImplodeEffort::Exact
+          ? Cheapest<true>(data, ascii, dictionary_bits,
+                           TreeCandidates(data, dictionary_bytes, kExactLimits))
+          : Cheapest<false>(data, ascii, dictionary_bits, ChainCandidates(data, dictionary_bytes));
   std::vector<Step> path;
   for (std::size_t pos = 0; pos < data.size(); pos += steps[pos].length) path.push_back(steps[pos]);
   return path;
-}
-
-const SearchLimits& LimitsOf(ImplodeEffort effort) {
-  return effort == ImplodeEffort::Exact ? kExactLimits : kFastLimits;
 }
 
 // The stream of a path through data.
@@ -463,12 +660,12 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
 
 std::vector<ImplodeStep> ImplodeParse(std::span<const std::uint8_t> data, ImplodeLiterals literals,
                                       unsigned dictionary_bytes, ImplodeEffort effort) {
-  return Path(data, literals, dictionary_bytes, LimitsOf(effort));
+  return Path(data, literals, dictionary_bytes, effort);
 }
 
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeLiterals literals,
                                   unsigned dictionary_bytes, ImplodeEffort effort) {
-  const std::vector<Step> path = Path(data, literals, dictionary_bytes, LimitsOf(effort));
+  const std::vector<Step> path = Path(data, literals, dictionary_bytes, effort);
   return Encode(data, literals, dictionary_bytes, path);
 }
 

@@ -14,7 +14,7 @@ enum class ImplodeLiterals { Binary, Ascii };
 
 // How hard the encoder looks for the cheapest parse.
 enum class ImplodeEffort {
-  // A bounded search, several times faster than the exact one on pictures, whose streams stay
+  // A bounded search, many times faster than the exact one on pictures, whose streams stay
   // within about a per cent of the exact ones.
   Fast,
   // Every match the dictionary holds is weighed: the stream is the smallest the format allows.

@@ -187,8 +187,13 @@ void Checker::CheckCover() {
     Problem(offset + 80,
             "cover block has " + std::to_string(count) + " entries; the cover reads four");
   } else if (count > 4) {
-    Warning(offset + 80, "cover block has " + std::to_string(count) +
-                             " entries; the cover shows the first four");
+    // The entries beyond the fourth are never read, so a file that ends among them is no harm.
+    const std::int64_t whole = (size - offset - 82) / 84;
+    Warning(offset + 80,
+            "cover block has " + std::to_string(count) +
+                " entries; the cover shows the first four" +
+                (whole < count ? "; the file ends within entry " + std::to_string(whole + 1)
+                               : std::string()));
   }
   for (std::size_t k = 0; k < 4; ++k) {
     const std::size_t at = 82 + 84 * k;

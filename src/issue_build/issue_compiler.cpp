@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "codec/implode.h"
 #include "format/article_format.h"
+#include "format/byte_reader.h"
 #include "format/list_resource.h"
 #include "format/section_block.h"
 #include "issue_build/flc_encoder.h"
@@ -194,22 +198,31 @@ std::map<std::string, std::uint16_t> Number(const fs::path& folder, const std::s
 }
 
 // A section block's header text given as hexadecimal bytes, at most 80; the rest are zeros.
-std::vector<std::uint8_t> HeaderBytes(const std::string& hex, const std::string& file, int line) {
+// Bytes written as hexadecimal digits, two a byte: at most max_bytes of them.
+std::optional<std::vector<std::uint8_t>> HexBytes(const std::string& hex, std::size_t max_bytes) {
   const auto digit = [](char c) {
     return c >= '0' && c <= '9'   ? c - '0'
            : c >= 'a' && c <= 'f' ? c - 'a' + 10
            : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                   : -1;
   };
-  std::vector<std::uint8_t> bytes(SectionBlock::kHeaderTextBytes, 0);
-  const bool ok = hex.size() % 2 == 0 && hex.size() <= 2 * bytes.size() &&
-                  std::all_of(hex.begin(), hex.end(), [&](char c) { return digit(c) >= 0; });
-  if (!ok)
-    throw SourceError(file, line, "header bytes must be up to 80 bytes in hexadecimal digits");
-  for (std::size_t i = 0; i < hex.size() / 2; ++i) {
+  if (hex.size() % 2 != 0 || hex.size() > 2 * max_bytes ||
+      !std::all_of(hex.begin(), hex.end(), [&](char c) { return digit(c) >= 0; })) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(hex.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = static_cast<std::uint8_t>(16 * digit(hex[2 * i]) + digit(hex[2 * i + 1]));
   }
   return bytes;
+}
+
+std::vector<std::uint8_t> HeaderBytes(const std::string& hex, const std::string& file, int line) {
+  auto bytes = HexBytes(hex, SectionBlock::kHeaderTextBytes);
+  if (!bytes)
+    throw SourceError(file, line, "header bytes must be up to 80 bytes in hexadecimal digits");
+  bytes->resize(SectionBlock::kHeaderTextBytes, 0);
+  return *bytes;
 }
 
 class Compiler {
@@ -252,6 +265,9 @@ class Compiler {
   std::vector<IndexedPictureRecord> Animation(const toml::table& table, const std::string& key,
                                               std::size_t min_frames,
                                               std::uint32_t& speed_ms) const;
+  // The speed field of an animation's header: the key's value, else what its frames say.
+  std::uint32_t AnimationSpeed(const toml::table& table, const std::string& key,
+                               std::uint32_t from_frames) const;
 
   fs::path root_;
   std::string manifest_ = kManifestName;
@@ -321,6 +337,17 @@ std::vector<IndexedPictureRecord> Compiler::Animation(const toml::table& table,
                           " to 100");
   }
   return frames;
+}
+
+std::uint32_t Compiler::AnimationSpeed(const toml::table& table, const std::string& key,
+                                       std::uint32_t from_frames) const {
+  if (!table.contains(key)) return from_frames;
+  const auto value = Require(table, key).value<std::int64_t>();
+  if (!value || *value < 0 || *value > 0xFFFFFFFFll) {
+    throw SourceError(manifest_, LineOf(Require(table, key)),
+                      "'" + key + "' must be a number from 0 to 4294967295");
+  }
+  return static_cast<std::uint32_t>(*value);
 }
 
 SectionBlock Compiler::CompileSection(const std::string& name) {
@@ -702,6 +729,13 @@ StoredArticle Compiler::CompileArticle(const std::string& name, bool info) {
       line_count = std::stol(value);
     } else if (line == "last-line-end: no") {
       last_line_end = false;
+    } else if (line.starts_with("reserved:")) {
+      // The header's four bytes that the reader never reads, kept as they are.
+      const auto bytes = HexBytes(Trim(line.substr(9)), ArticleHeader::Layout::Reserved.Bytes);
+      if (!bytes || bytes->size() != ArticleHeader::Layout::Reserved.Bytes) {
+        throw SourceError(file, n, "'reserved:' needs four bytes in hexadecimal digits");
+      }
+      std::copy(bytes->begin(), bytes->end(), article.Header.Reserved.begin());
     } else {
       throw SourceError(file, n, "expected 'title: ...' or the '---' line that starts the text");
     }
@@ -747,19 +781,61 @@ void Compiler::HeaderItem(const std::string& item_text, bool info, const std::st
     if (!(in >> value)) throw SourceError(file, line, std::string("item without its ") + what);
     return value;
   };
+  const auto text_to_end = [&](const char* what) {
+    std::string rest;
+    std::getline(in, rest);
+    return Text(Unquote(Trim(rest)), ArticleItem::kLinkTextMax, what, file, line);
+  };
+  // The fields the reader never reads of an item of this kind, as NAME=VALUE words before the
+  // coordinates: offset=N (the picture offset of an item without a picture), target=N (the
+  // target of a picture that opens nothing).
+  std::optional<std::int32_t> offset;
+  std::optional<std::uint16_t> target;
+  const auto options = [&](const std::set<std::string>& allowed) {
+    for (;;) {
+      const auto at = in.tellg();
+      std::string option;
+      if (!(in >> option) || option.find('=') == std::string::npos) {
+        in.clear();
+        in.seekg(at);
+        return;
+      }
+      const std::string name = option.substr(0, option.find('='));
+      const std::string value = option.substr(option.find('=') + 1);
+      if (!allowed.contains(name)) {
+        throw SourceError(file, line, "'" + name + "=' is not an option of a " + kind + " item");
+      }
+      const auto number = [&](long long low, long long high) {
+        long long n = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (error != std::errc() || end != value.data() + value.size() || n < low || n > high) {
+          throw SourceError(file, line,
+                            "'" + option + "': expected a number from " + std::to_string(low) +
+                                " to " + std::to_string(high));
+        }
+        return n;
+      };
+      if (name == "offset") {
+        offset = static_cast<std::int32_t>(number(std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max()));
+      } else {
+        target = static_cast<std::uint16_t>(number(0, 0xFFFF));
+      }
+    }
+  };
   if (article.Items.size() >= kMaxArticleItems) {
     throw SourceError(file, line, "more than 100 pictures and links in one article");
   }
   ArticleItem item;
   std::optional<IndexedPictureRecord> picture;
   if (kind == "link") {
+    options({"offset"});
     item.Kind = ItemLink;
     item.Area = Rect{coordinate(), coordinate(), coordinate(), coordinate()};
     item.Target = Lookup(articles_, word("target"), "article", file, line);
-    std::string rest;
-    std::getline(in, rest);
-    item.LinkText = Text(Unquote(Trim(rest)), ArticleItem::kLinkTextMax, "link text", file, line);
+    item.LinkText = text_to_end("link text");
   } else if (kind == "picture" || kind == "picture-link") {
+    options(kind == "picture" ? std::set<std::string>{"target"} : std::set<std::string>{});
     item.Kind = kind == "picture" ? ItemPicture : ItemPictureLink;
     const std::int16_t x = coordinate(), y = coordinate();
     const std::string path = word("picture");
@@ -778,27 +854,32 @@ void Compiler::HeaderItem(const std::string& item_text, bool info, const std::st
     }
     item.Area = Rect{x, y, static_cast<std::int16_t>(x + picture->Width),
                      static_cast<std::int16_t>(y + picture->Height)};
-    if (kind == "picture-link")
+    if (kind == "picture-link") {
       item.Target = Lookup(articles_, word("target"), "article", file, line);
+    } else if (target) {
+      item.Target = *target;
+    }
+    // A text the reader never shows with a picture, kept as it is.
+    item.LinkText = text_to_end("item text");
   } else if (kind == "kind") {
     // An item of a kind the reader neither draws nor opens, kept as it is.
-    long kind_number = -1, target = -1;
+    long kind_number = -1, target_number = -1;
     if (!(in >> kind_number) || kind_number <= ItemPictureLink || kind_number > 255) {
       throw SourceError(file, line, "'item: kind' needs a kind from 3 to 255");
     }
+    options({"offset"});
     item.Kind = static_cast<std::uint8_t>(kind_number);
     item.Area = Rect{coordinate(), coordinate(), coordinate(), coordinate()};
-    if (!(in >> target) || target < 0 || target > 0xFFFF) {
+    if (!(in >> target_number) || target_number < 0 || target_number > 0xFFFF) {
       throw SourceError(file, line, "'item: kind' needs a target from 0 to 65535");
     }
-    item.Target = static_cast<std::uint16_t>(target);
-    std::string rest;
-    std::getline(in, rest);
-    item.LinkText = Text(Unquote(Trim(rest)), ArticleItem::kLinkTextMax, "item text", file, line);
+    item.Target = static_cast<std::uint16_t>(target_number);
+    item.LinkText = text_to_end("item text");
   } else {
     throw SourceError(file, line,
                       "unknown item kind '" + kind + "' (link, picture, picture-link or kind N)");
   }
+  if (offset) item.PictureOffset = *offset;
   article.Items.push_back(std::move(item));
   article.Pictures.push_back(std::move(picture));
 }
@@ -814,8 +895,8 @@ CompiledIssue Compiler::Run() {
     throw SourceError(manifest_, static_cast<int>(e.source().begin.line),
                       std::string(e.description()));
   }
-  CheckKeys(manifest, {"info_article", "music", "cover_title", "cover_header_bytes", "pictures",
-                       "animations", "cover", "same"});
+  CheckKeys(manifest, {"info_article", "music", "cover_title", "cover_header_bytes", "cover_count",
+                       "cover_tail", "pictures", "animations", "cover", "same"});
   // Names that share the resource of another of their kind ([same.articles] and the like) take
   // their numbers among the files' names.
   std::map<std::string, std::string> same[3];
@@ -872,8 +953,9 @@ CompiledIssue Compiler::Run() {
   if (cover == nullptr || cover->size() < 4) {
     throw SourceError(manifest_, LineOf(cover_node), "the cover needs four [[cover]] entries");
   }
-  if (cover->size() > kMaxSectionEntries) {
-    throw SourceError(manifest_, LineOf(cover_node), "more than 400 [[cover]] entries");
+  // The cover reads four entries; a block may hold as many as its count can say.
+  if (cover->size() > 0xFFFF) {
+    throw SourceError(manifest_, LineOf(cover_node), "more than 65535 [[cover]] entries");
   }
   SectionBlock cover_block;
   if (manifest.contains("cover_title") && manifest.contains("cover_header_bytes")) {
@@ -969,6 +1051,31 @@ CompiledIssue Compiler::Run() {
   }
   std::vector<std::uint8_t> cover_bytes;
   cover_block.AppendTo(cover_bytes);
+  // A block whose count names more entries than it holds: the data file ends inside it, after
+  // the entries given and the first bytes of the next (the cover reads only the first four).
+  const bool cover_cut_short = manifest.contains("cover_count");
+  if (cover_cut_short) {
+    const int line = LineOf(Require(manifest, "cover_count"));
+    const auto count = Require(manifest, "cover_count").value<std::int64_t>();
+    if (!count || *count <= static_cast<std::int64_t>(cover_block.Items.size()) ||
+        *count > 0xFFFF) {
+      throw SourceError(manifest_, line,
+                        "'cover_count' must be more than the " +
+                            std::to_string(cover_block.Items.size()) +
+                            " [[cover]] entries and at most 65535");
+    }
+    PutU16(cover_bytes, SectionBlock::Layout::ItemCount.Offset, static_cast<std::uint16_t>(*count));
+  }
+  if (manifest.contains("cover_tail")) {
+    const int line = LineOf(Require(manifest, "cover_tail"));
+    if (!cover_cut_short) throw SourceError(manifest_, line, "'cover_tail' needs 'cover_count'");
+    const auto tail = HexBytes(StringAt(manifest, "cover_tail"), SectionItem::kBytes - 1);
+    if (!tail) {
+      throw SourceError(manifest_, line,
+                        "'cover_tail' must be up to 83 bytes in hexadecimal digits");
+    }
+    cover_bytes.insert(cover_bytes.end(), tail->begin(), tail->end());
+  }
 
   const toml::node& pictures_node = Require(manifest, "pictures");
   const toml::table* pictures = pictures_node.as_table();
@@ -1026,14 +1133,14 @@ CompiledIssue Compiler::Run() {
   const toml::table* animations = animations_node.as_table();
   if (animations == nullptr)
     throw SourceError(manifest_, LineOf(animations_node), "[animations] must be a table");
-  CheckKeys(*animations, {"exit", "info"});
+  CheckKeys(*animations, {"exit", "info", "exit_speed", "info_speed"});
   // The animations come last, the information item's first: the further into the file an
   // animation lies, the less its end chunk must pad to reach its end offset.
   std::uint32_t speed_ms = 0;
   const auto info_frames = Animation(*animations, "info", kInfoAnimationMinFrames, speed_ms);
-  const std::uint32_t info_speed_ms = speed_ms;
+  const std::uint32_t info_speed_ms = AnimationSpeed(*animations, "info_speed", speed_ms);
   const auto exit_frames = Animation(*animations, "exit", kExitAnimationMinFrames, speed_ms);
-  const std::uint32_t exit_speed_ms = speed_ms;
+  const std::uint32_t exit_speed_ms = AnimationSpeed(*animations, "exit_speed", speed_ms);
 
   CompiledIssue issue;
   if (manifest.contains("music")) {
@@ -1080,7 +1187,9 @@ CompiledIssue Compiler::Run() {
     DataFileWriter writer;
     writer.Header().InfoArticle = info_article;
     add_table(writer, 1, sections_, section_blocks, &DataFileWriter::AddSectionAt);
-    writer.Point(&DataFileHeader::CoverBlockOffset, writer.Add(cover_bytes));
+    if (!cover_cut_short) {
+      writer.Point(&DataFileHeader::CoverBlockOffset, writer.Add(cover_bytes));
+    }
     for (std::size_t i = 0; i < fixed_pictures.size(); ++i) {
       writer.AddFor(fixed_pictures[i].first, compressed_pictures[i]);
     }
@@ -1092,6 +1201,7 @@ CompiledIssue Compiler::Run() {
     const auto exit_flc =
         EncodeFlc(exit_frames, exit_speed_ms, writer.NextOffset(), kExitAnimationEndOffset);
     writer.AddFor(&DataFileHeader::ExitAnimation, exit_flc);
+    if (cover_cut_short) writer.Point(&DataFileHeader::CoverBlockOffset, writer.Add(cover_bytes));
     issue.DataFile = writer.Build();
 
     std::map<std::string, long> measured;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "format/article_format.h"
+#include "format/byte_reader.h"
 #include "format/file_names.h"
 #include "format/list_resource.h"
 #include "issue_build/flic_animation.h"
@@ -27,6 +28,35 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The cover block as the file holds it: the whole entries its count names, or those the file
+// holds when it ends inside the block, with the bytes of the entry it cuts.
+struct CoverBlock {
+  SectionBlock Block;
+  std::uint16_t Count = 0;
+  std::vector<std::uint8_t> Tail;
+  bool Readable = false;
+};
+
+CoverBlock ReadCoverBlock(const IssueFile& issue, std::int64_t offset) {
+  CoverBlock cover;
+  const auto bytes = offset >= 0 ? issue.From(offset) : std::span<const std::uint8_t>();
+  if (bytes.size() < SectionBlock::kItemsOffset) return cover;
+  cover.Readable = true;
+  cover.Count = static_cast<std::uint16_t>(bytes[SectionBlock::Layout::ItemCount.Offset] |
+                                           bytes[SectionBlock::Layout::ItemCount.Offset + 1] << 8);
+  const std::size_t whole = std::min<std::size_t>(
+      cover.Count, (bytes.size() - SectionBlock::kItemsOffset) / SectionItem::kBytes);
+  std::vector<std::uint8_t> block(
+      bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(SectionBlock::ItemOffset(whole)));
+  PutU16(block, SectionBlock::Layout::ItemCount.Offset, static_cast<std::uint16_t>(whole));
+  cover.Block = SectionBlock::Parse(block);
+  if (whole < cover.Count) {
+    cover.Tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(SectionBlock::ItemOffset(whole)),
+                      bytes.end());
+  }
+  return cover;
 }
 
 }  // namespace
@@ -141,6 +171,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     WritePalettePng(out_dir / path, *record, role);
     return path;
   };
+  std::string animation_speeds;
   const auto animation = [&](std::int32_t offset, std::int32_t end_offset,
                              const std::string& file_name) {
     const std::string path = "animations/" + file_name + ".gif";
@@ -160,6 +191,11 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       frames.push_back(blank);
     }
     WriteAnimationGif(out_dir / path, frames, result.Header.Speed);
+    // The GIF keeps the speed in hundredths of a second; the header's own value, when that does
+    // not say it exactly.
+    if (result.Header.Speed % 10 != 0 || result.Header.Speed / 10 > 0xFFFF) {
+      animation_speeds += file_name + "_speed = " + std::to_string(result.Header.Speed) + "\n";
+    }
     return path;
   };
 
@@ -176,11 +212,14 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     if (!out) throw std::runtime_error("cannot write the music");
     manifest += std::string("music = \"music/") + kMusicFileName + "\"\n";
   }
-  SectionBlock cover;
-  try {
-    cover = issue.SectionAt(header.CoverBlockOffset);
-  } catch (const ProgramExit&) {
-    warnings.push_back("the cover block cannot be read");
+  const CoverBlock cover_read = ReadCoverBlock(issue, header.CoverBlockOffset);
+  const SectionBlock& cover = cover_read.Block;
+  if (!cover_read.Readable) warnings.push_back("the cover block cannot be read");
+  if (cover_read.Count > cover.Items.size() && cover.Items.size() >= 4) {
+    // Cut short by the file's end: the count and the bytes of the entry it cuts come along.
+    manifest += "cover_count = " + std::to_string(cover_read.Count) + "\n";
+    if (!cover_read.Tail.empty())
+      manifest += "cover_tail = " + TomlString(SourceHex(cover_read.Tail)) + "\n";
   }
   {
     std::vector<std::string> cover_warnings;
@@ -219,6 +258,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   manifest +=
       "info = " + TomlString(animation(header.InfoAnimation, kInfoAnimationEndOffset, "info")) +
       "\n";
+  manifest += animation_speeds;
   if (cover.Items.size() < 4) {
     warnings.push_back("the cover block has " + std::to_string(cover.Items.size()) +
                        " entries; the sources hold four");

@@ -16,6 +16,16 @@ std::string SourceTitle(const std::string& cp866) {
   return quote ? "\"" + utf8 + "\"" : utf8;
 }
 
+std::string SourceHex(std::span<const std::uint8_t> bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
 std::string TomlString(const std::string& utf8) {
   std::string out = "\"";
   for (char c : utf8) {
@@ -184,6 +194,10 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
                           const std::function<std::string(std::size_t)>& picture_path,
                           std::vector<std::string>& warnings) {
   std::string out = "title: " + SourceTitle(article.Header.Title) + "\n";
+  const auto& reserved = article.Header.Reserved;
+  if (std::any_of(reserved.begin(), reserved.end(), [](std::uint8_t b) { return b != 0; })) {
+    out += "reserved: " + SourceHex(reserved) + "\n";
+  }
   std::vector<std::string> lines = article.Lines();
   // How each line ends: CR LF, a CR alone (written as \x0D at the line's end), or, for the last
   // line only, the end of the text.
@@ -213,28 +227,36 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
   }
   const auto marked = MarkedUpLines(article, lines, names, picture_path);
   if (!marked) {
-    // The items with their positions in the header, the text as it is.
+    // The items with their positions in the header, the text as it is, with the fields the
+    // reader never reads of each.
     for (std::size_t i = 0; i < article.Items.size(); ++i) {
       const ArticleItem& item = article.Items[i];
       const Rect& a = item.Area;
       const std::string target = names.Article(item.Target);
+      const std::string offset =
+          item.PictureOffset != 0 ? " offset=" + std::to_string(item.PictureOffset) : "";
+      const std::string text = " \"" + IssueTextToUtf8(item.LinkText) + "\"";
       if (item.Kind == ItemLink) {
-        out += "item: link " + std::to_string(a.ax) + " " + std::to_string(a.ay) + " " +
-               std::to_string(a.bx) + " " + std::to_string(a.by) + " " + target + " \"" +
-               IssueTextToUtf8(item.LinkText) + "\"\n";
+        out += "item: link" + offset + " " + std::to_string(a.ax) + " " + std::to_string(a.ay) +
+               " " + std::to_string(a.bx) + " " + std::to_string(a.by) + " " + target + text + "\n";
       } else if (item.HasPicture() && article.Pictures[i]) {
-        out += std::string("item: ") + (item.Kind == ItemPicture ? "picture " : "picture-link ") +
-               std::to_string(a.ax) + " " + std::to_string(a.ay) + " " + picture_path(i) +
-               (item.Kind == ItemPictureLink ? " " + target : "") + "\n";
-        if (article.Pictures[i]->Width != a.bx - a.ax ||
-            article.Pictures[i]->Height != a.by - a.ay) {
+        const IndexedPictureRecord& picture = *article.Pictures[i];
+        out += item.Kind == ItemPicture ? "item: picture" : "item: picture-link";
+        if (item.Kind == ItemPicture && item.Target != 0) {
+          out += " target=" + std::to_string(item.Target);
+        }
+        if (a.bx != a.ax + picture.Width || a.by != a.ay + picture.Height) {
           warnings.push_back("item " + std::to_string(i + 1) +
                              ": its area differs from its picture");
         }
+        out += " " + std::to_string(a.ax) + " " + std::to_string(a.ay) + " " + picture_path(i);
+        if (item.Kind == ItemPictureLink) out += " " + target;
+        if (!item.LinkText.empty()) out += text;
+        out += "\n";
       } else if (!item.HasPicture() && !item.IsLink()) {
-        out += "item: kind " + std::to_string(item.Kind) + " " + std::to_string(a.ax) + " " +
-               std::to_string(a.ay) + " " + std::to_string(a.bx) + " " + std::to_string(a.by) +
-               " " + std::to_string(item.Target) + " \"" + IssueTextToUtf8(item.LinkText) + "\"\n";
+        out += "item: kind " + std::to_string(item.Kind) + offset + " " + std::to_string(a.ax) +
+               " " + std::to_string(a.ay) + " " + std::to_string(a.bx) + " " +
+               std::to_string(a.by) + " " + std::to_string(item.Target) + text + "\n";
       } else {
         warnings.push_back("item " + std::to_string(i + 1) + " (kind " + std::to_string(item.Kind) +
                            ") cannot be written and is left out");
@@ -261,13 +283,7 @@ std::string SectionSource(const SectionBlock& block, const PartNames& names,
     // Bytes the section view keeps but never shows, as they are.
     std::size_t used = block.HeaderText.size();
     while (used > 0 && block.HeaderText[used - 1] == 0) --used;
-    static const char* digits = "0123456789abcdef";
-    out += "header-bytes: ";
-    for (std::size_t i = 0; i < used; ++i) {
-      out += digits[block.HeaderText[i] >> 4];
-      out += digits[block.HeaderText[i] & 15];
-    }
-    out += "\n";
+    out += "header-bytes: " + SourceHex(std::span(block.HeaderText).first(used)) + "\n";
   } else if (length > 0) {
     out += "title: " +
            SourceTitle(

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,7 @@ std::string ListSource(const ListResource& list, std::vector<std::string>& warni
 std::string SourceTitle(const std::string& cp866);
 // A TOML basic string.
 std::string TomlString(const std::string& utf8);
+// Bytes as the sources write them: two hexadecimal digits a byte.
+std::string SourceHex(std::span<const std::uint8_t> bytes);
 
 }  // namespace zemrak

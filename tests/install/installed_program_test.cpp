@@ -68,6 +68,7 @@ std::set<std::string> ExpectedFiles() {
       "bin/zemrak-make",
       "bin/zemrak-dump",
       "bin/zemrak-dcl",
+      "bin/zemrak-play",
       "share/zemrak/zemrak6.dat",
       "share/zemrak/zemrak6.s3m",
       std::string("share/applications/") + kAppId + ".desktop",
@@ -77,6 +78,7 @@ std::set<std::string> ExpectedFiles() {
       "share/man/man1/zemrak-make.1",
       "share/man/man1/zemrak-dump.1",
       "share/man/man1/zemrak-dcl.1",
+      "share/man/man1/zemrak-play.1",
       "share/doc/zemrak/README.md",
       "share/doc/zemrak/copyright",
   };
@@ -166,7 +168,7 @@ TEST_F(InstalledProgram, ItsDesktopEntryMetadataAndManualPagesPassTheDesktopsChe
   EXPECT_NE(entry_text.find("\nName=Земрак\n"), std::string::npos);
 
   for (const char* page : {"man6/zemrak.6", "man1/zemrak-start.1", "man1/zemrak-make.1",
-                           "man1/zemrak-dump.1", "man1/zemrak-dcl.1"}) {
+                           "man1/zemrak-dump.1", "man1/zemrak-dcl.1", "man1/zemrak-play.1"}) {
     SCOPED_TRACE(page);
     r = RunProcess(man, {"--warnings", "-l", (Prefix() / "share/man" / page).string()}, Prefix(),
                    "", {"LC_ALL=C.UTF-8", "MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
@@ -202,6 +204,23 @@ TEST_F(InstalledProgram, ItsReaderAndToolsWorkOnTheInstalledIssue) {
   EXPECT_EQ(r.out, "no problems found\n");
   EXPECT_EQ(test_support::ReadFileBytes(work.Path() / "built" / "zemrak6.s3m"),
             test_support::ReadFileBytes(Issue() / "zemrak6.s3m"));
+
+  // The headless reader runs the installed issue in its (read-only) folder and captures its
+  // title picture elsewhere.
+  r = RunProcess(Bin("zemrak-play"),
+                 {"--script", "-", "--shots", (work.Path() / "shots").string(), "/NoMusic"},
+                 Issue(), "at 300 shot title.png\nat 400 close\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Кодинг"), std::string::npos) << r.out;  // the credits
+  const auto shot = ReadPixelsPng(work.Path() / "shots" / "title.png");
+  const auto title =
+      ReadPixelsPng(fs::path(ZEMRAK_TOOLS_DIR) / "sample-sources/pictures/title.png");
+  ASSERT_TRUE(shot && title);
+  ASSERT_EQ(shot->pixels.size(), title->pixels.size());
+  std::size_t differ = 0;  // the program's cursor over the picture
+  for (std::size_t i = 0; i < shot->pixels.size(); ++i)
+    differ += shot->pixels[i] != title->pixels[i];
+  EXPECT_LT(differ, 400u);
 
   const std::string text = ReadText(Prefix() / "share/doc/zemrak/README.md");
   r = RunProcess(Bin("zemrak-dcl"), {"implode", "--ascii"}, work.Path(), text);

@@ -14,6 +14,7 @@
 #include "codec/implode.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"
+#include "format/flic_records.h"
 #include "format/list_resource.h"
 #include "format/section_block.h"
 #include "issue_build/flic_animation.h"
@@ -72,7 +73,8 @@ std::string Describe(const IndexedPictureRecord& p) {
 std::string Describe(const StoredArticle& a) {
   std::string out = Hex(std::span(reinterpret_cast<const std::uint8_t*>(a.Header.Title.data()),
                                   a.Header.Title.size())) +
-                    " lines " + std::to_string(a.Header.LineCount) + " text " + Hex(a.Text);
+                    " reserved " + Hex(a.Header.Reserved) + " lines " +
+                    std::to_string(a.Header.LineCount) + " text " + Hex(a.Text);
   for (std::size_t i = 0; i < a.Items.size(); ++i) {
     const ArticleItem& item = a.Items[i];
     out += " | item " + std::to_string(item.Kind) + " " + std::to_string(item.Area.ax) + "," +
@@ -80,7 +82,12 @@ std::string Describe(const StoredArticle& a) {
            std::to_string(item.Area.by) + " " + std::to_string(item.Target) + " " +
            Hex(std::span(reinterpret_cast<const std::uint8_t*>(item.LinkText.data()),
                          item.LinkText.size()));
-    if (item.HasPicture() && a.Pictures[i]) out += " " + Describe(*a.Pictures[i]);
+    // A picture's offset is where the article stores it; any other item's is kept as it is.
+    if (item.HasPicture() && a.Pictures[i]) {
+      out += " " + Describe(*a.Pictures[i]);
+    } else {
+      out += " offset " + std::to_string(item.PictureOffset);
+    }
   }
   return out;
 }
@@ -106,7 +113,12 @@ Reading Read(const std::vector<std::uint8_t>& data) {
   r.parts.push_back("counts " + std::to_string(h.ArticleCount) + " " +
                     std::to_string(h.SectionCount) + " " + std::to_string(h.ListCount) + " info " +
                     std::to_string(h.InfoArticleNumber()));
-  r.parts.push_back("cover " + Describe(issue.SectionAt(h.CoverBlockOffset)));
+  // The cover block byte for byte, as far as the file holds it.
+  {
+    const auto block = issue.From(h.CoverBlockOffset);
+    const std::size_t count = block.size() >= 82 ? (block[80] | block[81] << 8) : 0;
+    r.parts.push_back("cover " + Hex(block.first(std::min(block.size(), 82 + 84 * count))));
+  }
   const std::pair<const char*, std::int32_t> pictures[] = {
       {"title", h.TitlePicture},    {"cover", h.BackgroundPicture},  {"list", h.ListBackground},
       {"info", h.InfoPicture},      {"backdrop", h.ArticleBackdrop}, {"cover-1", h.CoverPicture1},
@@ -119,7 +131,11 @@ Reading Read(const std::vector<std::uint8_t>& data) {
        {std::tuple{"exit", h.ExitAnimation, kExitAnimationEndOffset},
         std::tuple{"info", h.InfoAnimation, kInfoAnimationEndOffset}}) {
     const FlicDecodeResult flic = DecodeFlicAnimation(data, offset, end, kAnimationMaxFrames);
-    std::string frames = std::string(name) + " frames " + std::to_string(flic.Frames.size());
+    // The header but for its first field, the animation's size, which depends on where the
+    // file places it (its end chunk reaches a fixed offset).
+    const auto flic_header = issue.From(offset).subspan(4, FlicHeader::kBytes - 4);
+    std::string frames = std::string(name) + " header " + Hex(flic_header) + " frames " +
+                         std::to_string(flic.Frames.size());
     for (const auto& frame : flic.Frames) frames += " " + Describe(frame);
     r.parts.push_back(frames);
   }
@@ -150,8 +166,12 @@ Reading Read(const std::vector<std::uint8_t>& data) {
 // Returns the extract's notes.
 std::string ExpectRoundTrip(const std::vector<std::uint8_t>& data,
                             const std::vector<std::uint8_t>& music = {}) {
-  EXPECT_EQ(CountProblems(CheckIssueFile(data), ProblemLevel::Damage), 0u)
-      << "the case is damaged; it proves nothing";
+  const auto problems = CheckIssueFile(data);
+  std::string damage;
+  for (const IssueProblem& p : problems) {
+    if (p.Level == ProblemLevel::Damage) damage += "\n" + p.Message;
+  }
+  EXPECT_EQ(damage, "") << "the case is damaged; it proves nothing";
   test_support::TempDir dir;
   dir.Write("zemrak6.dat", data);
   if (!music.empty()) dir.Write("zemrak6.s3m", music);
@@ -254,6 +274,21 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
       item.Area.by = static_cast<std::int16_t>(item.Area.by + 16 * lines.size());
     }
   };
+  // The cover block with two more entries than the four, its count naming `count`, and `tail`
+  // bytes of the next entry: the file ends there.
+  const auto with_cut_cover = [&](std::uint16_t count, std::size_t tail) {
+    SectionBlock block = cover;
+    block.Items.resize(4);
+    block.Items.push_back({1, "Статья за обложкой", 1});
+    block.Items.push_back({77, "", 4000});
+    std::vector<std::uint8_t> bytes;
+    block.AppendTo(bytes);
+    PutU16(bytes, 80, count);
+    std::vector<std::uint8_t> next;
+    SectionItem{3, "Обрезанная запись", 2}.AppendTo(next);
+    bytes.insert(bytes.end(), next.begin(), next.begin() + static_cast<std::ptrdiff_t>(tail));
+    return Repointed(Data(), 13, bytes, false);
+  };
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -322,6 +357,32 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
                     })},
       {"a text that ends in a CR alone",
        with_article(2, info, [](StoredArticle& a) { a.Text.pop_back(); })},
+      {"a cover block cut short by the file's end, within an entry", with_cut_cover(9, 30)},
+      {"a cover block cut short by the file's end, after a whole entry", with_cut_cover(7, 0)},
+      {"animation speeds that hundredths of a second cannot say",
+       [&] {
+         auto data = Data();
+         PutI32(data, static_cast<std::size_t>(h.ExitAnimation) + 16, 71);
+         PutI32(data, static_cast<std::size_t>(h.InfoAnimation) + 16, 1234567);
+         return data;
+       }()},
+      {"article bytes the reader never reads", with_article(1, editorial,
+                                                            [](StoredArticle& a) {
+                                                              a.Header.Reserved = {1, 2, 0, 0xFF};
+                                                              ASSERT_EQ(a.Items.size(), 4u);
+                                                              a.Items[0].PictureOffset =
+                                                                  4242;               // a link's
+                                                              a.Items[2].Target = 9;  // a picture's
+                                                              a.Items[2].LinkText =
+                                                                  "caption";  // a picture's text
+                                                              a.Items[3].LinkText = "x";
+                                                              ArticleItem odd;
+                                                              odd.Kind = 200;
+                                                              odd.Area = Rect{0, 0, 8, 16};
+                                                              odd.PictureOffset = -7;
+                                                              a.Items.push_back(odd);
+                                                              a.Pictures.emplace_back();
+                                                            })},
       {"article items of unknown kinds", with_article(3, long_article,
                                                       [](StoredArticle& a) {
                                                         ArticleItem odd;

@@ -245,13 +245,17 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
     EXPECT_GT(CountProblems(CheckIssueFile(bad), ProblemLevel::Damage), 0u);
   }
 
-  // Random damage all over the file: the check ends with a bounded report, and finds most of it
-  // (a flip in a literal of a compressed stream, in a name or in a frame's pixels stays a valid
-  // file, and a later flip may undo an earlier one).
+  // Random damage all over the file, 8 flips on a fresh copy each round: the check ends with a
+  // bounded report, and finds the damage in a fair share of the rounds (a flip in a literal of a
+  // compressed stream, in a name or in a frame's pixels stays a valid file, and so does a
+  // damaged picture stream that still decodes to the picture's size or more: on this fixture,
+  // whose pictures are most of the file, about 6 rounds of 16 are noticed, whatever the
+  // encoder).
   std::vector<std::uint8_t> bad = data;
   int noticed = 0;
   std::uint32_t seed = 11;
   for (int round = 0; round < 16; ++round) {
+    bad = data;
     for (int flip = 0; flip < 8; ++flip) {
       seed = seed * 1103515245 + 12345;
       bad[(seed >> 4) % bad.size()] ^= static_cast<std::uint8_t>(1 + (seed >> 20) % 255);
@@ -261,7 +265,7 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
     for (const IssueProblem& p : problems) EXPECT_FALSE(p.Message.empty());
     if (!problems.empty()) ++noticed;
   }
-  EXPECT_GE(noticed, 8);
+  EXPECT_GE(noticed, 4);
 
   // The tool itself on a few damaged files, in every mode.
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
@@ -346,7 +350,9 @@ TEST_F(ZemrakDumpTest, CheckTellsDamageFromWarnings) {
          PutU16(data, cover + 80, 60000);
          return data;
        }(),
-       ProblemLevel::Warning, "cover block has 60000 entries"},
+       ProblemLevel::Warning,
+       "cover block has 60000 entries; the cover shows the first four; the file ends within "
+       "entry "},
       {"cover entry of the article kind", patched(cover + 82, 1, false), ProblemLevel::Warning,
        "cover entry 1 is of kind 1; the cover opens its target as a section"},
       {"a list nothing opens", patched(main_section + 82 + 84 * 5, 0, false), ProblemLevel::Warning,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,36 @@ TEST(ZemrakPlayTest, CapturesTakeTheSizeAsked) {
           << x << "," << y;
     }
   }
+}
+
+// The session that makes the README's pictures runs on the bundled issue and captures, each in
+// a view of its own, exactly the pictures the README's folder holds.
+TEST(ZemrakPlayTest, TheReadmesSessionMakesTheReadmesPictures) {
+  const fs::path folder = fs::path(ZEMRAK_SOURCE_DIR) / "docs" / "screenshots";
+  std::set<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".png") kept.insert(entry.path().filename().string());
+  }
+  test_support::TempDir dir;
+  const auto r = RunProcess(kPlay,
+                            {"--script", (folder / "screenshots.play").string(), "--shots",
+                             dir.Path().string(), "/NoMusic"},
+                            test_support::SampleIssueDir());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::set<std::string> made;
+  std::set<std::vector<std::uint16_t>> screens;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    made.insert(entry.path().filename().string());
+    const auto png = ReadPixelsPng(entry.path());
+    ASSERT_TRUE(png) << entry.path();
+    EXPECT_EQ(png->width, 640);
+    EXPECT_EQ(png->height, 480);
+    screens.insert(png->pixels);
+  }
+  EXPECT_EQ(made, kept);
+  EXPECT_EQ(screens.size(), made.size());
+  EXPECT_GE(made.size(), 3u);
 }
 
 TEST(ZemrakPlayTest, MistakesAndTheReadersOwnEnds) {
