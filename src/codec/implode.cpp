@@ -267,9 +267,9 @@ class MatchFinder {
 
 // Hash chains of the window's positions, one per hash of their first three bytes, newest first.
 // Adding a position costs two stores, so the positions inside long matches, which are never
-// searched, cost next to nothing. A run of one byte would fill its chain with positions that all
-// match alike; the walk passes such a run in one step, looking only at the one place in it that
-// can match furthest.
+// searched, cost next to nothing. A run of one byte, or of a pattern of two or four (the dithering
+// of pictures), would fill its chain with positions that all match alike; the walk passes such a
+// stretch in one step, looking only at the one or two places in it that can match furthest.
 class ChainFinder {
  public:
   ChainFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, unsigned max_depth)
@@ -280,22 +280,7 @@ class ChainFinder {
         hash_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 8,
                                         kMaxHashBits)),
         head_(std::size_t{1} << hash_bits_, 0),
-        prev_(kChainSlots),
-        run_after_(data.size()),
-        run_before_(data.size()) {
-    // run_after_: equal bytes from each position on; run_before_: equal bytes just before it.
-    for (std::size_t pos = size_; pos-- > 0;) {
-      run_after_[pos] = pos + 1 < size_ && data_[pos] == data_[pos + 1]
-                            ? static_cast<std::uint16_t>(std::min(run_after_[pos + 1] + 1, 0xFFFF))
-                            : 1;
-    }
-    for (std::size_t pos = 1; pos < size_; ++pos) {
-      run_before_[pos] =
-          data_[pos] == data_[pos - 1]
-              ? static_cast<std::uint16_t>(std::min(run_before_[pos - 1] + 1, 0xFFFF))
-              : 0;
-    }
-  }
+        prev_(kChainSlots) {}
 
   // Only adds pos to its chain.
   void Insert(std::size_t pos) {
@@ -319,7 +304,6 @@ class ChainFinder {
     prev_[pos & (kChainSlots - 1)] = link;
     head = static_cast<std::uint32_t>(pos) + 1;
 
-    const unsigned run = run_after_[pos];  // current's first byte repeats this often
     unsigned best = 2;
     auto weigh = [&](std::size_t at) {
       const std::uint8_t* const match = data_ + at;
@@ -330,33 +314,66 @@ class ChainFinder {
       out.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(pos - at)});
       return length == max_length;
     };
+    // How far current's bytes repeat with each period, found when first needed.
+    std::array<int, 5> current_repeats{-1, -1, -1, -1, -1};
+    const std::size_t window_start = pos > dictionary_bytes_ ? pos - dictionary_bytes_ : 0;
     for (unsigned depth = max_depth_; link != 0 && depth > 0; --depth) {
       const std::size_t at = link - 1;
       if (pos - at > dictionary_bytes_) break;
       if (weigh(at)) break;
-      const unsigned run_at = run_after_[at];
-      if (run_at < 3) {
-        link = prev_[at & (kChainSlots - 1)];
-        continue;
+      link = prev_[at & (kChainSlots - 1)];
+      const std::size_t period = at - (link - 1);
+      if (link == 0 || (period != 1 && period != 2 && period != 4)) continue;
+      const unsigned here = RepeatsAfter(at, period, max_length);
+      if (here < 3) continue;
+      // at lies in a stretch that repeats with this period, and so does the chain: it goes on
+      // through every period of the stretch. There the match from a place ends where the
+      // stretch from it or the one from current ends, whichever is nearer; only the place whose
+      // stretch is as long as current's can match beyond that, else the farthest back matches
+      // furthest. The walk looks at those places alone, then goes on before the stretch.
+      const std::size_t back =
+          RepeatsBefore(at, period, window_start) / period * period;  // to its first place
+      if (current_repeats[period] < 0) {
+        current_repeats[period] =
+            static_cast<int>(left_bytes > period ? RepeatsAfter(pos, period, max_length) : 0);
       }
-      // at lies in a run of one byte, which goes back to start: the chain goes on through every
-      // position of it. Where the run from a place is longer than current's own, the match ends
-      // with current's run; where shorter, with the place's run. Only the place whose run is as
-      // long as current's can match beyond it, else the farthest back matches furthest.
-      const std::size_t start = at - run_before_[at];
-      if (run > run_at && data_[at] == current[0]) {
-        const std::size_t place = at - std::min<std::size_t>(run - run_at, at - start);
-        if (pos - place > dictionary_bytes_) break;
-        if (weigh(place)) break;
+      const unsigned wanted = static_cast<unsigned>(current_repeats[period]);
+      if (wanted > here && std::memcmp(data_ + at, current, period < 3 ? 3 : period) == 0) {
+        const std::size_t below = std::min<std::size_t>((wanted - here) / period * period, back);
+        if (below > 0 && weigh(at - below)) break;
+        if (below + period <= back && weigh(at - below - period)) break;
       }
-      if (pos - start > dictionary_bytes_) break;
-      link = prev_[start & (kChainSlots - 1)];
+      if (back == 0) continue;
+      link = prev_[(at - back) & (kChainSlots - 1)];
     }
     return best;
   }
 
  private:
   static constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+
+  // How many bytes from at on equal the byte period bytes after each, at most max_bytes.
+  unsigned RepeatsAfter(std::size_t at, std::size_t period, unsigned max_bytes) const {
+    const std::size_t room = size_ - at - period;
+    return CommonBytes(data_ + at, data_ + at + period,
+                       static_cast<unsigned>(std::min<std::size_t>(max_bytes, room)));
+  }
+
+  // How many bytes just before at equal the byte period bytes after each, back to floor at most.
+  std::size_t RepeatsBefore(std::size_t at, std::size_t period, std::size_t floor) const {
+    std::size_t count = 0;
+    while (at - count >= floor + 8) {
+      std::uint64_t before;
+      std::uint64_t after;
+      std::memcpy(&before, data_ + at - count - 8, 8);
+      std::memcpy(&after, data_ + at - count - 8 + period, 8);
+      const std::uint64_t differ = before ^ after;
+      if (differ != 0) return count + static_cast<unsigned>(__builtin_clzll(differ) >> 3);
+      count += 8;
+    }
+    while (at - count > floor && data_[at - count - 1] == data_[at - count - 1 + period]) ++count;
+    return count;
+  }
 
   const std::uint8_t* data_;
   std::size_t size_;
@@ -365,8 +382,6 @@ class ChainFinder {
   unsigned hash_bits_;
   std::vector<std::uint32_t> head_;  // newest position + 1 of each hash, 0 for none
   std::vector<std::uint32_t> prev_;  // by position slot: the position before it + 1 of its hash
-  std::vector<std::uint16_t> run_after_;
-  std::vector<std::uint16_t> run_before_;
 };
 
 // Range minima of the costs of the positions from the current one on, over spans of up to 256

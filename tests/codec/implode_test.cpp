@@ -47,6 +47,29 @@ Bytes FarRepeat(std::size_t distance) {
   return out;
 }
 
+// Rows of a picture made of stretches that repeat one byte or a pattern of two or four (as
+// dithering does), of every length from a few bytes to longer than the longest match, half the
+// rows a copy of the row above: stretches of one pattern meet in the hash chains everywhere.
+Bytes DitheredRows(std::size_t width, std::size_t rows) {
+  std::mt19937 random(7);
+  Bytes out;
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (row > 0 && random() % 2 == 0) {
+      out.insert(out.end(), out.end() - static_cast<std::ptrdiff_t>(width), out.end());
+      continue;
+    }
+    for (std::size_t x = 0; x < width;) {
+      const std::size_t period = std::size_t{1} << (random() % 3);
+      const std::size_t length = std::min<std::size_t>(3 + random() % 700, width - x);
+      std::uint8_t pattern[4];
+      for (std::uint8_t& value : pattern) value = static_cast<std::uint8_t>(random() % 6);
+      for (std::size_t i = 0; i < length; ++i) out.push_back(pattern[i % period]);
+      x += length;
+    }
+  }
+  return out;
+}
+
 struct Sample {
   const char* name;
   Bytes bytes;
@@ -68,6 +91,9 @@ std::vector<Sample> Samples() {
       {"one byte repeated", Bytes(5000, 0xDB)},
       {"period 3", Periodic(3000, 3)},
       {"period 7", Periodic(3000, 7)},
+      {"period 2", Periodic(3000, 2)},
+      {"period 4", Periodic(3001, 4)},
+      {"dithered rows", DitheredRows(640, 40)},
       {"repeat 1024 back", FarRepeat(1024)},
       {"repeat 2048 back", FarRepeat(2048)},
       {"repeat 4096 back", FarRepeat(4096)},

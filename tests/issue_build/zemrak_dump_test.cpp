@@ -251,11 +251,11 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
   // damaged picture stream that still decodes to the picture's size or more: on this fixture,
   // whose pictures are most of the file, about 6 rounds of 16 are noticed, whatever the
   // encoder).
-  std::vector<std::uint8_t> bad = data;
+  std::vector<std::uint8_t> flipped;  // the last copy whose damage the check found
   int noticed = 0;
   std::uint32_t seed = 11;
   for (int round = 0; round < 16; ++round) {
-    bad = data;
+    std::vector<std::uint8_t> bad = data;
     for (int flip = 0; flip < 8; ++flip) {
       seed = seed * 1103515245 + 12345;
       bad[(seed >> 4) % bad.size()] ^= static_cast<std::uint8_t>(1 + (seed >> 20) % 255);
@@ -263,7 +263,10 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
     const auto problems = CheckIssueFile(bad);
     EXPECT_LE(problems.size(), 1001u) << "round " << round;  // a thousand, then "more follow"
     for (const IssueProblem& p : problems) EXPECT_FALSE(p.Message.empty());
-    if (!problems.empty()) ++noticed;
+    if (!problems.empty()) {
+      ++noticed;
+      flipped = bad;
+    }
   }
   EXPECT_GE(noticed, 4);
 
@@ -271,7 +274,7 @@ TEST_F(ZemrakDumpTest, CheckReportsDamageAndNeverCrashes) {
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files = {
       {"empty", {}},
       {"header only", std::vector<std::uint8_t>(data.begin(), data.begin() + 65)},
-      {"flipped", bad},
+      {"flipped", flipped},
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
