@@ -101,16 +101,30 @@ std::vector<std::uint8_t> IndexedPictureBytes() {
   return bytes;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZEMRAK_ALIGN_LOOPS __attribute__((optimize("align-loops=64")))
+#else
+#define ZEMRAK_ALIGN_LOOPS
+#endif
+
 // The peer of ConvertPicture: the bare 256-entry lookup over the same index bytes, its table made
-// from the same palette, compiled as a function of its own over pointers that do not alias, so
-// that neither the loop around it nor where its buffers lie changes what it costs.
-[[gnu::noinline]] void BareLookup(const std::uint8_t* __restrict indices, std::size_t count,
-                                  const std::uint8_t* __restrict palette, Pixel* __restrict out) {
+// from the same palette, in one run over all pixels. Its loop is a function of its own over
+// pointers that do not alias, started on a 64-byte boundary as ConvertPicture's own loop is, so
+// that neither the code around it, where the linker puts it nor where its buffers lie changes
+// what it costs.
+ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUp(const std::uint8_t* __restrict indices,
+                                                 std::size_t count, const Pixel* __restrict table,
+                                                 Pixel* __restrict out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = table[indices[i]];
+}
+
+void BareLookup(const std::uint8_t* indices, std::size_t count, const std::uint8_t* palette,
+                Pixel* out) {
   Pixel table[256];
   for (int k = 0; k < 256; ++k) {
     table[k] = PaletteToPixel(palette[3 * k], palette[3 * k + 1], palette[3 * k + 2]);
   }
-  for (std::size_t i = 0; i < count; ++i) out[i] = table[indices[i]];
+  LookUp(indices, count, table, out);
 }
 
 // The sample issue's title picture as the reader stores it, or nothing when the build made no
@@ -127,7 +141,8 @@ std::vector<std::uint8_t> SampleTitlePicture() {
 
 // ConvertPicture from the Arena into the Arena against the bare lookup from memory into memory,
 // on one stored picture: the two run by turns, many times, and each side's median counts, so
-// that a slow moment of the machine falls on both alike.
+// that a slow moment of the machine falls on both alike. Which of the two goes first alternates
+// from turn to turn, so that neither always finds the caches as the other left them.
 void MeasureConvertPicture(const char* name, const std::vector<std::uint8_t>& picture) {
   SetUpMachine();
   const std::size_t width = picture[0] | picture[1] << 8;
@@ -141,31 +156,52 @@ void MeasureConvertPicture(const char* name, const std::vector<std::uint8_t>& pi
   std::vector<Pixel> out(count);
   std::vector<double> convert_ns;
   std::vector<double> lookup_ns;
+  const auto timed = [](auto&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  const auto convert = [&] { ConvertPicture(kSourceAt, 0); };
+  const auto lookup = [&] {
+    BareLookup(picture.data() + 4, count, picture.data() + 4 + count, out.data());
+    benchmark::DoNotOptimize(out.data());
+  };
   constexpr int kWarmUp = 20;
   constexpr int kRounds = 301;
   for (int round = 0; round < kWarmUp + kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    ConvertPicture(kSourceAt, 0);
-    benchmark::ClobberMemory();
-    const auto converted = std::chrono::steady_clock::now();
-    BareLookup(picture.data() + 4, count, picture.data() + 4 + count, out.data());
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-    const auto looked_up = std::chrono::steady_clock::now();
+    double convert_time = 0, lookup_time = 0;
+    if (round % 2 == 0) {
+      convert_time = timed(convert);
+      lookup_time = timed(lookup);
+    } else {
+      lookup_time = timed(lookup);
+      convert_time = timed(convert);
+    }
     if (round < kWarmUp) continue;
-    convert_ns.push_back(std::chrono::duration<double, std::nano>(converted - start).count());
-    lookup_ns.push_back(std::chrono::duration<double, std::nano>(looked_up - converted).count());
+    convert_ns.push_back(convert_time);
+    lookup_ns.push_back(lookup_time);
   }
-  auto median = [](std::vector<double>& values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+  // Each turn's own ratio too: its spread shows how much the machine moved under the two.
+  std::vector<double> turn_ratios;
+  for (std::size_t i = 0; i < convert_ns.size(); ++i) {
+    turn_ratios.push_back(convert_ns[i] / lookup_ns[i]);
+  }
+  std::sort(convert_ns.begin(), convert_ns.end());
+  std::sort(lookup_ns.begin(), lookup_ns.end());
+  std::sort(turn_ratios.begin(), turn_ratios.end());
+  const auto at = [](const std::vector<double>& sorted, double fraction) {
+    return sorted[static_cast<std::size_t>(fraction * double(sorted.size() - 1))];
   };
-  const double convert = median(convert_ns);
-  const double lookup = median(lookup_ns);
+  const double convert_median = at(convert_ns, 0.5);
+  const double lookup_median = at(lookup_ns, 0.5);
   std::printf(
       "display ConvertPicture %zux%zu %s / bare table lookup: %.2fx  (medians of %d turns: "
-      "ConvertPicture %.0f us, lookup %.0f us; goal <= 1.3)\n",
-      width, height, name, convert / lookup, kRounds, convert / 1e3, lookup / 1e3);
+      "ConvertPicture %.0f us, lookup %.0f us; each turn's ratio %.2f-%.2f from its 10th to 90th "
+      "percentile; goal <= 1.3)\n",
+      width, height, name, convert_median / lookup_median, kRounds, convert_median / 1e3,
+      lookup_median / 1e3, at(turn_ratios, 0.1), at(turn_ratios, 0.9));
 }
 
 void BM_DrawText(benchmark::State& state) {

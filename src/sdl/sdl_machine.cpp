@@ -117,8 +117,9 @@ bool SdlMachine::OpenScreen() {
     size = RememberedWindowSize(settings_.scale, usable.w, usable.h);
   }
   windowed_scale_ = WindowScale(size.width, size.height);
-  // Made hidden, and shown with the first frame that has something on it (ShowWindow), so that
-  // the first thing the window shows is the program's first picture. The screen reaches the
+  // Made hidden, and shown with the first frame that has something on it already drawn in it
+  // (ShowWindowWithFirstFrame), so that the first thing the window shows is the program's first
+  // picture. The screen reaches the
   // window through the window's own surface, part by part as it changes (Present): no renderer,
   // so no graphics context to ready and no window made twice, and a small change (an animated
   // item) costs only its own pixels, on a desktop without a graphics processor too.
@@ -156,6 +157,21 @@ void SdlMachine::ShowWindow() {
   exposed_ = true;
 }
 
+void SdlMachine::ShowWindowWithFirstFrame() {
+  const SDL_Rect changed = Render();
+  // On X11 the frame also becomes the window's background, so that the display server paints it
+  // itself the moment the window is mapped; otherwise the window would show what lay beneath it
+  // (black, mostly) until the update below reaches it. A full-screen start is made larger by the
+  // window manager after mapping, which would tile the background: it is shown the plain way.
+  if (!settings_.fullscreen) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      background_picture_ = SetX11BackgroundPicture(window_, *surface);
+    }
+  }
+  ShowWindow();
+  if (changed.w > 0 && changed.h > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
 void SdlMachine::DressWindow() {
   // The library's own legacy title is the UTF-8 bytes labelled Latin-1.
   SetX11LegacyTitle(window_, kApplicationName);
@@ -181,6 +197,7 @@ void SdlMachine::CloseScreen() {
     SDL_DestroyWindow(window_);
   }
   window_ = nullptr;
+  background_picture_ = false;
   if (video_started_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last part of the library in use (the music may still hold the audio): let it go whole.
@@ -294,6 +311,13 @@ void SdlMachine::HandleEvent(const SDL_Event& event) {
       input_arrived_ = true;
       break;
     case SDL_WINDOWEVENT:
+      // The window has been painted once it is exposed; a later exposure (a larger window, an
+      // uncovered part) must not show the first frame again.
+      if (background_picture_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+        background_picture_ = false;
+        ClearX11BackgroundPicture(window_);
+      }
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         quit_ = true;
         input_arrived_ = true;
@@ -510,9 +534,10 @@ void SdlMachine::PresentNow() {
       last_present_us_ = ElapsedUs();  // look again a frame later
       return;
     }
-    ShowWindow();
+    ShowWindowWithFirstFrame();
+  } else {
+    Present();
   }
-  Present();
   changed_ = exposed_ = false;
   last_present_us_ = ElapsedUs();
   presented_generation_ = ScreenGeneration();

@@ -91,6 +91,8 @@ class SdlMachine final : public MouseDriverMachine {
   void DressWindow();
   // Shows the window made hidden by OpenScreen, once.
   void ShowWindow();
+  // Shows the window with the screen already drawn in it (the first present).
+  void ShowWindowWithFirstFrame();
   void KeepWindowSettings();
   void TakeScreenshot();
   // Copies what changed of the screen since the last present (all of it when the window must be
@@ -117,8 +119,9 @@ class SdlMachine final : public MouseDriverMachine {
   std::vector<int> source_column_;              // the screen column of each placed column
   std::vector<int> source_row_;                 // the screen row of each placed row
   bool video_started_ = false;
-  bool changed_ = false;  // the screen changed since it was last shown
-  bool shown_ = false;    // the window has been shown since the screen was opened
+  bool changed_ = false;             // the screen changed since it was last shown
+  bool shown_ = false;               // the window has been shown since the screen was opened
+  bool background_picture_ = false;  // the window's background is still its first frame
   std::uint64_t opened_us_ = 0;
   bool exposed_ = false;     // the window needs drawing again (resized, uncovered)
   WindowSettings settings_;  // as read at the start, then as last kept

@@ -6,6 +6,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +57,57 @@ void SetX11LegacyTitle(SDL_Window* window, const std::string& utf8) {
 #else
   (void)window;
   (void)utf8;
+#endif
+}
+
+bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& surface) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto x = FindX11Window(window);
+  if (!x || !surface.pixels) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x->display, x->window, &attributes) || !attributes.visual) {
+    return false;
+  }
+  const SDL_PixelFormat& format = *surface.format;
+  // The surface's words go to the server as they are: they must be the window's own pixels.
+  if (surface.w != attributes.width || surface.h != attributes.height ||
+      format.BytesPerPixel != 4 || format.Rmask != attributes.visual->red_mask ||
+      format.Gmask != attributes.visual->green_mask ||
+      format.Bmask != attributes.visual->blue_mask) {
+    return false;
+  }
+  XImage* image =
+      XCreateImage(x->display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                   0, static_cast<char*>(surface.pixels), static_cast<unsigned>(surface.w),
+                   static_cast<unsigned>(surface.h), 32, surface.pitch);
+  if (!image) return false;
+  const Pixmap pixmap =
+      XCreatePixmap(x->display, x->window, static_cast<unsigned>(surface.w),
+                    static_cast<unsigned>(surface.h), static_cast<unsigned>(attributes.depth));
+  const GC gc = XCreateGC(x->display, pixmap, 0, nullptr);
+  XPutImage(x->display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(surface.w),
+            static_cast<unsigned>(surface.h));
+  XFreeGC(x->display, gc);
+  image->data = nullptr;  // the surface's, not the image's to free
+  XDestroyImage(image);
+  XSetWindowBackgroundPixmap(x->display, x->window, pixmap);
+  XFreePixmap(x->display, pixmap);  // the window holds the pixmap for as long as it uses it
+  return true;
+#else
+  (void)window;
+  (void)surface;
+  return false;
+#endif
+}
+
+void ClearX11BackgroundPicture(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto x = FindX11Window(window);
+  if (!x) return;
+  XSetWindowBackgroundPixmap(x->display, x->window, None);
+  XFlush(x->display);
+#else
+  (void)window;
 #endif
 }
 

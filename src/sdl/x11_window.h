@@ -7,6 +7,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_Surface;
 
 namespace zemrak {
 
@@ -20,6 +21,15 @@ std::optional<bool> X11Fullscreen(SDL_Window* window);
 // Asks the window manager to show the window full screen or take it back; false when the window
 // is not on an X11 display.
 bool SetX11Fullscreen(SDL_Window* window, bool fullscreen);
+
+// Makes the picture in the window's surface the hidden window's background, so that the display
+// server paints it itself the moment the window is mapped, before the program's first update
+// reaches the window. False (and nothing changed) when the window is not on an X11 display or
+// the surface does not match the window's size and pixel layout.
+bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& surface);
+// Gives the window back the library's own background (none), so that a window made larger later
+// does not show the picture tiled.
+void ClearX11BackgroundPicture(SDL_Window* window);
 
 // Ends the program at once, with exit code 1 and one line on standard error, when the connection
 // to the X server breaks (the server ended, the session went away). Xlib's own ending runs the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace {
 static_assert(std::endian::native == std::endian::little);
 
 constexpr std::size_t kBoundsBytes = 8;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZEMRAK_ALIGN_LOOPS __attribute__((optimize("align-loops=64")))
+#else
+#define ZEMRAK_ALIGN_LOOPS
+#endif
 
 std::span<std::uint8_t> PixelBytes(ImageBlock& image, std::size_t pixel_count) {
   return {reinterpret_cast<std::uint8_t*>(image.Pixels()), pixel_count * sizeof(Pixel)};
@@ -67,6 +74,30 @@ void ForEachBand(const Rect& bounds, Step step) {
   }
 }
 
+// The conversion's inner loop, kept apart so that it compiles the same wherever it is called
+// from. Its start is put on a 64-byte boundary: on some processors a loop this short runs at
+// half speed when it happens to straddle two instruction-cache lines, which otherwise depends
+// on where the linker puts the function.
+ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __restrict indices,
+                                                       std::size_t count,
+                                                       const Pixel* __restrict colours,
+                                                       Pixel* __restrict pixels) {
+  for (std::size_t i = 0; i < count; ++i) pixels[i] = colours[indices[i]];
+}
+
+// Where in its buffer a band that moves to or from `position` of the Arena starts, in elements of
+// `element_bytes`: at the same
+// offset from a 16-byte boundary as the band's place in the Arena (whose block starts on one, as
+// every allocation does). A band copied between two addresses a few bytes apart modulo the page
+// size takes the processor's fast string copy many times as long on some processors (10-20x
+// seen here); two addresses at the same offset from 16-byte boundaries never are. A pixel band
+// starts on an even offset (`element_bytes` 2), as its pixels must.
+constexpr std::size_t kBandAlignment = 16;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= kBandAlignment);
+std::size_t BandStart(std::int32_t position, std::size_t element_bytes) {
+  return static_cast<std::size_t>(position) % kBandAlignment / element_bytes;
+}
+
 void DrawBands(std::int32_t position, bool transparent, Point offset) {
   const Rect bounds = ReadBounds(position);
   std::int32_t next = position + static_cast<std::int32_t>(kBoundsBytes);
@@ -107,17 +138,31 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
     FailDamagedDataFile();
   }
 
-  std::vector<std::uint8_t> index_band(kConvertBufferBytes, 0);
-  ImageBlock pixel_band((kConvertBufferBytes - 4) / sizeof(Pixel));
   std::array<std::uint8_t, kPaletteBytes> palette{};
   arena.Seek(static_cast<std::int32_t>(source + 4 + pixel_count));
   arena.Read(palette);
+  std::array<Pixel, 256> colours;
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    colours[k] = PaletteToPixel(palette[3 * k], palette[3 * k + 1], palette[3 * k + 2]);
+  }
+  // The index band starts cleared: a band of an odd byte count leaves its last byte unread (one
+  // transfer moves whole words), and a refused read leaves what the buffer held. The pixel band is
+  // written whole before it is moved. Both have room to start at any of the 16 byte offsets a band
+  // of the Arena may have (see BandStart).
+  const auto index_storage = std::make_unique<std::uint8_t[]>(kConvertBufferBytes + kBandAlignment);
+  const auto pixel_storage = std::make_unique_for_overwrite<Pixel[]>(
+      (kConvertBufferBytes - 4 + kBandAlignment) / sizeof(Pixel));
 
   // The Bounds hold W and H as the stored words.
   WriteBounds(destination,
               Rect{0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)});
   std::int32_t next_source = source + 4;
   std::int32_t next_destination = destination + static_cast<std::int32_t>(kBoundsBytes);
+  // Placed for the first band; the bands of a picture as wide as the screen (50 rows) all move by
+  // whole multiples of 16 bytes. The buffers stay where they are for every band, so that what a
+  // band leaves unread shows what the buffer held before, as in one fixed buffer.
+  std::uint8_t* const index_band = index_storage.get() + BandStart(next_source, 1);
+  Pixel* const pixel_band = pixel_storage.get() + BandStart(next_destination, sizeof(Pixel));
   const std::int32_t band_rows = std::min(kConvertBandBytes / width, height);
   std::int64_t done = 0;
   while (done < pixel_count) {
@@ -125,16 +170,12 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
         static_cast<std::int32_t>(std::min<std::int64_t>(band_rows, (pixel_count - done) / width));
     const std::size_t band_pixels = std::size_t(rows) * width;
     arena.Seek(next_source);
-    arena.Read(std::span(index_band).first(band_pixels));
+    arena.Read({index_band, band_pixels});
     next_source += static_cast<std::int32_t>(band_pixels);
-    const IndexedPicture indexed(static_cast<std::uint16_t>(width),
-                                 static_cast<std::uint16_t>(rows),
-                                 std::span(index_band).first(band_pixels), palette);
-    pixel_band.SetSize(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows));
-    ConvertIndexedRegion(0, 0, 0, 0, static_cast<std::uint16_t>(width),
-                         static_cast<std::uint16_t>(rows), indexed, pixel_band);
+    // A band's rows lie one after another in both buffers: one run over all its pixels.
+    LookUpPixels(index_band, band_pixels, colours.data(), pixel_band);
     arena.Seek(next_destination);
-    arena.Write(PixelBytes(pixel_band, band_pixels));
+    arena.Write({reinterpret_cast<const std::uint8_t*>(pixel_band), band_pixels * sizeof(Pixel)});
     next_destination += static_cast<std::int32_t>(band_pixels * sizeof(Pixel));
     done += static_cast<std::int64_t>(band_pixels);
   }

@@ -30,6 +30,7 @@
 #include "machine/screen_png.h"
 #include "sdl/window_icon.h"
 #include "sdl/window_settings.h"
+#include "sdl/x11_window.h"
 #include "support/desktop_input.h"
 #include "support/run_in_child.h"
 #include "support/temp_dir.h"
@@ -39,6 +40,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace zemrak {
 namespace {
@@ -374,6 +376,144 @@ void CheckKeptSettings() {
   }
 }
 
+// The window's pixel at (x, y) as another client of the display reads it.
+std::uint32_t ReadWindowPixel(Display* x, Window window, int px, int py) {
+  XImage* image = XGetImage(x, window, px, py, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFF;
+  const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixel;
+}
+
+void CheckTheBackgroundPicture() {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  SDL_Window* window =
+      SDL_CreateWindow("background", 0, 0, 320, 200, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  ASSERT_NE(window, nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr);
+  // Four bands of colour, so that a picture shifted or tiled does not pass.
+  const std::array<std::uint32_t, 4> colours = {0xC02040, 0x20C040, 0x2040C0, 0xE0E0E0};
+  for (int band = 0; band < 4; ++band) {
+    const SDL_Rect rect{band * 80, 0, 80, 200};
+    const std::uint32_t rgb = colours[band];
+    SDL_FillRect(surface, &rect,
+                 SDL_MapRGB(surface->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  }
+  ASSERT_TRUE(SetX11BackgroundPicture(window, *surface));
+
+  // Mapped, and never updated: what the window shows is what the server painted on mapping.
+  SDL_ShowWindow(window);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  Display* observer = XOpenDisplay(nullptr);
+  ASSERT_NE(observer, nullptr);
+  const Window x_window = info.info.x11.window;
+  XWindowAttributes attributes{};
+  for (int i = 0; i < 200; ++i) {
+    XGetWindowAttributes(observer, x_window, &attributes);
+    if (attributes.map_state == IsViewable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(attributes.map_state, IsViewable);
+  for (int band = 0; band < 4; ++band) {
+    for (const int y : {0, 99, 199}) {
+      EXPECT_EQ(ReadWindowPixel(observer, x_window, band * 80 + 40, y), colours[band])
+          << "band " << band << ", row " << y;
+    }
+  }
+
+  // Once taken away, a larger window does not show the picture again, tiled.
+  ClearX11BackgroundPicture(window);
+  XResizeWindow(info.info.x11.display, x_window, 400, 200);
+  XSync(info.info.x11.display, False);
+  for (int i = 0; i < 200; ++i) {
+    XGetWindowAttributes(observer, x_window, &attributes);
+    if (attributes.width == 400) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(attributes.width, 400);
+  EXPECT_NE(ReadWindowPixel(observer, x_window, 360, 100), colours[0]);
+  XCloseDisplay(observer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The machine's first present, watched from another client of the display from before the window
+// is mapped until it shows the screen: every read of the viewable window must find the screen.
+void CheckTheFirstViewableContent() {
+  SdlMachine machine;
+  ASSERT_TRUE(machine.OpenScreen());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(machine.Window(), &info));
+  const Window x_window = info.info.x11.window;
+  const auto widen = [](std::uint32_t c) { return (c << 3) | (c >> 2); };
+  const auto rgb = [&](std::uint16_t p) {
+    return (widen((p >> 10) & 0x1F) << 16) | (widen((p >> 5) & 0x1F) << 8) | widen(p & 0x1F);
+  };
+  struct Probe {
+    int x, y;
+    std::uint32_t rgb;
+  };
+  std::vector<Probe> probes;
+  // Few, so that the watcher looks often: one in each band of the picture, none of them black.
+  for (const auto& [x, y] :
+       {std::pair{100, 50}, {500, 100}, {300, 130}, {620, 200}, {5, 300}, {317, 400}}) {
+    probes.push_back({x, y, rgb(Picture(x, y) & 0x7FFF)});
+  }
+
+  std::atomic<bool> watching{true};
+  int viewable_reads = 0, other_reads = 0;
+  bool shown = false;
+  std::thread watcher([&] {
+    Display* observer = XOpenDisplay(nullptr);
+    if (!observer) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watching && std::chrono::steady_clock::now() < deadline) {
+      // One consistent look: no request of the machine lands between the reads.
+      XGrabServer(observer);
+      XWindowAttributes attributes{};
+      const bool viewable = XGetWindowAttributes(observer, x_window, &attributes) &&
+                            attributes.map_state == IsViewable;
+      int matching = 0;
+      if (viewable) {
+        const int scale = std::max(1, std::min(attributes.width / 640, attributes.height / 480));
+        const int left = (attributes.width - 640 * scale) / 2;
+        const int top = (attributes.height - 480 * scale) / 2;
+        for (const Probe& p : probes) {
+          matching +=
+              ReadWindowPixel(observer, x_window, left + p.x * scale, top + p.y * scale) == p.rgb;
+        }
+      }
+      XUngrabServer(observer);
+      XFlush(observer);
+      if (!viewable) continue;
+      ++viewable_reads;
+      if (matching == static_cast<int>(probes.size())) {
+        shown = true;
+        break;
+      }
+      ++other_reads;
+    }
+    XCloseDisplay(observer);
+  });
+  std::uint16_t* screen = machine.ScreenPixels();
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) screen[y * 640 + x] = Picture(x, y);
+  }
+  machine.ScreenChanged();
+  for (int i = 0; i < 200 && !machine.PresentedGeneration(); ++i) machine.IdleWait(20);
+  for (int i = 0; i < 50; ++i) machine.IdleWait(20);  // until the watcher is done, at most 1 s
+  watching = false;
+  watcher.join();
+  EXPECT_TRUE(shown);
+  EXPECT_GE(viewable_reads, 1);
+  EXPECT_EQ(other_reads, 0) << "of " << viewable_reads << " reads of the viewable window";
+  machine.CloseScreen();
+}
+
 // A real window on a virtual display, with a window manager when one is installed, as on a
 // desktop.
 class SdlWindowTest : public ::testing::Test {
@@ -405,6 +545,14 @@ TEST_F(SdlWindowTest, IsNamedAndDrawnForTheDesktopAndFollowsTheWindowManager) {
 TEST_F(SdlWindowTest, KeepsItsScaleAndFullScreenForTheNextRun) {
   if (!window_manager_runs) GTEST_SKIP() << "openbox is not installed";
   RunInChild(CheckKeptSettings);
+}
+
+TEST_F(SdlWindowTest, PaintsItsFirstPictureTheMomentItIsMapped) {
+  RunInChild(CheckTheBackgroundPicture);
+}
+
+TEST_F(SdlWindowTest, ShowsTheScreenFromTheFirstMomentItIsSeen) {
+  RunInChild(CheckTheFirstViewableContent);
 }
 
 TEST(SdlMachine, SigintAndSigtermAskTheProgramToEnd) {
