@@ -495,14 +495,14 @@ constexpr unsigned kFollowBack = 64;
 // next few bytes are not searched, only added to the chains: a match that starts there and goes
 // further is still found, a little shorter, near the end of the cover, and is then followed back
 // to where it starts, so that the parse may switch to it anywhere on the way.
-Candidates ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes) {
+void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+                     Candidates& found) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
-  Candidates found;
-  found.matches.reserve(size / 4);
+  found.matches.clear();
   found.first_match.resize(size + 1);
   found.pair_distance.resize(size);
-  found.extended.resize(size + 1);
+  found.extended.assign(size + 1, Match{0, 0});
   ChainFinder finder(data, dictionary_bytes, kChainDepth);
   PairFinder pairs;
   std::size_t reach = 0;          // the furthest end of the matches found so far
@@ -537,7 +537,6 @@ Candidates ChainCandidates(std::span<const std::uint8_t> data, std::size_t dicti
     }
   }
   found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
-  return found;
 }
 
 // The cheapest parse of data among the candidates: for each position, the first step of the
@@ -545,8 +544,8 @@ Candidates ChainCandidates(std::span<const std::uint8_t> data, std::size_t dicti
 // exact parse); else, of the lengths that share a length code, only the shortest and the longest,
 // which saves keeping the range minima of the costs and loses a few tenths of a per cent at most.
 template <bool kEveryLength>
-std::vector<Step> Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                           const Candidates& found) {
+void Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
+              const Candidates& found, std::vector<std::uint32_t>& cost, std::vector<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const std::vector<Match>& matches = found.matches;
@@ -563,8 +562,9 @@ std::vector<Step> Cheapest(std::span<const std::uint8_t> data, bool ascii, unsig
   };
 
   // Backwards: the cheapest way from each position to the end.
-  std::vector<Step> steps(size + 1, Step{0, 0});
-  std::vector<std::uint32_t> cost(size + 1, 0);
+  steps.resize(size + 1);
+  cost.resize(size + 1);
+  cost[size] = 0;
   auto minima = kEveryLength ? std::make_unique<CostMinima>(size) : nullptr;
   if (kEveryLength) minima->Set(size, 0);
   auto range_min = [&](std::size_t first, std::size_t last) {
@@ -608,8 +608,17 @@ std::vector<Step> Cheapest(std::span<const std::uint8_t> data, bool ascii, unsig
     steps[pos] = step;
     if (kEveryLength) minima->Set(pos, best);
   }
-  return steps;
 }
+
+// The arrays of one parse, some 20 bytes for each input byte. Each thread keeps them from one call
+// to the next: fresh ones cost about a third of a picture's encoding time in page faults. Those
+// of an input larger than kKeptInputBytes are let go after the call.
+struct ParseBuffers {
+  Candidates found;
+  std::vector<std::uint32_t> cost;
+  std::vector<Step> steps;
+};
+constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
 // The cheapest path found, from the first byte to the last.
 std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals literals,
@@ -619,13 +628,19 @@ std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals liter
     throw std::length_error("implode input is larger than 2 GB");  // positions are 32-bit
   }
   const bool ascii = literals == ImplodeLiterals::Ascii;
-  const std::vector<Step> steps =
-      effort == ImplodeEffort::Exact
-          ? Cheapest<true>(data, ascii, dictionary_bits,
-                           TreeCandidates(data, dictionary_bytes, kExactLimits))
-          : Cheapest<false>(data, ascii, dictionary_bits, ChainCandidates(data, dictionary_bytes));
+  thread_local ParseBuffers buffers;
+  if (effort == ImplodeEffort::Exact) {
+    buffers.found = TreeCandidates(data, dictionary_bytes, kExactLimits);
+    Cheapest<true>(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
+  } else {
+    ChainCandidates(data, dictionary_bytes, buffers.found);
+    Cheapest<false>(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
+  }
   std::vector<Step> path;
-  for (std::size_t pos = 0; pos < data.size(); pos += steps[pos].length) path.push_back(steps[pos]);
+  for (std::size_t pos = 0; pos < data.size(); pos += buffers.steps[pos].length) {
+    path.push_back(buffers.steps[pos]);
+  }
+  if (data.size() > kKeptInputBytes) buffers = ParseBuffers{};
   return path;
 }
 
