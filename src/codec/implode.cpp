@@ -307,7 +307,17 @@ class ChainFinder {
     unsigned best = 2;
     auto weigh = [&](std::size_t at) {
       const std::uint8_t* const match = data_ + at;
-      if (match[best] != current[best]) return false;
+      // A longer match agrees on the last bytes of the longest one so far as well, which tells
+      // most places apart at once in pictures of few colours.
+      if (best >= 3) {
+        std::uint32_t tail_match;
+        std::uint32_t tail_current;
+        std::memcpy(&tail_match, match + best - 3, 4);
+        std::memcpy(&tail_current, current + best - 3, 4);
+        if (tail_match != tail_current) return false;
+      } else if (match[best] != current[best]) {
+        return false;
+      }
       const unsigned length = CommonBytes(match, current, max_length);
       if (length <= best) return false;
       best = length;
@@ -587,6 +597,24 @@ void Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionar
     unsigned shorter = 2;  // the longest length weighed so far
     auto weigh = [&](const Match match) {
       const std::uint32_t base = distance_cost(match.distance, dictionary_bits);
+      if (!kEveryLength) {
+        // Only the two ends of each length code, the cheaper of them taken (the shorter on a tie).
+        const std::uint32_t* const from = cost.data() + pos;
+        for (unsigned length = shorter + 1; length <= match.length;) {
+          const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
+          const std::uint32_t at_first = from[length];
+          const std::uint32_t at_last = from[last];
+          const unsigned taken = at_last < at_first ? last : length;
+          const std::uint32_t total = std::min(at_first, at_last) + base + kLengthCosts[length];
+          if (total < best) {
+            best = total;
+            step = {static_cast<std::uint16_t>(taken), match.distance};
+          }
+          length = last + 1;
+        }
+        shorter = std::max<unsigned>(shorter, match.length);
+        return;
+      }
       for (unsigned length = shorter + 1; length <= match.length;) {
         const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
         const std::uint64_t cheapest =
