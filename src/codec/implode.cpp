@@ -82,6 +82,14 @@ constexpr std::array<std::uint16_t, fmt::kMaxMatchBytes + 1> BuildLengthCodeEnds
 }
 constexpr auto kLengthCodeEnd = BuildLengthCodeEnds();
 
+// The longest length below which every length has a length code of its own.
+constexpr unsigned BuildSingleLengths() {
+  unsigned length = fmt::kMinMatchBytes;
+  while (kLengthCodeEnd[length + 1] == length + 1) ++length;
+  return length;
+}
+constexpr unsigned kSingleLengths = BuildSingleLengths();
+
 // How far the search for matches goes.
 struct SearchLimits {
   // Tree nodes visited at most from one position.
@@ -600,7 +608,17 @@ void Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionar
       if (!kEveryLength) {
         // Only the two ends of each length code, the cheaper of them taken (the shorter on a tie).
         const std::uint32_t* const from = cost.data() + pos;
-        for (unsigned length = shorter + 1; length <= match.length;) {
+        // The lengths up to kSingleLengths have a length code each.
+        const unsigned singles = std::min<unsigned>(match.length, kSingleLengths);
+        unsigned length = shorter + 1;
+        for (; length <= singles; ++length) {
+          const std::uint32_t total = from[length] + base + kLengthCosts[length];
+          if (total < best) {
+            best = total;
+            step = {static_cast<std::uint16_t>(length), match.distance};
+          }
+        }
+        while (length <= match.length) {
           const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
           const std::uint32_t at_first = from[length];
           const std::uint32_t at_last = from[last];
