@@ -24,7 +24,7 @@
 #include "framework/application.h"
 #include "runtime/xms.h"
 #include "sdl/sdl_machine.h"
-#include "support/desktop_input.h"
+#include "support/sdl/desktop_input.h"
 #include "support/reader_fixture.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"

@@ -1,7 +1,8 @@
 // How soon the reader shows its title screen in a real window, against a minimal SDL2 program
-// (bench/first_frame) that opens a window, a renderer and a texture and presents one frame of
-// the same picture in a window of the same size. Both run under one Xvfb, by turns; each start is
-// timed from the fork until the window, read back by another X client, shows the title's pixels.
+// (bench/sdl/first_frame.cpp) that opens a window, a renderer and a texture and presents one
+// frame of the same picture in a window of the same size. Both run under one Xvfb, by turns;
+// each start is timed from the fork until the window, read back by another X client, shows the
+// title's pixels.
 // The watcher also counts the windows each start made and what the window showed before the
 // title: black, or something else (unpainted).
 //

@@ -20,7 +20,7 @@
 #include "sample/built_sample.h"
 #include "sdl/sdl_machine.h"
 #include "storage/data_file.h"
-#include "support/desktop_input.h"
+#include "support/sdl/desktop_input.h"
 #include "support/run_in_child.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"

@@ -31,7 +31,7 @@
 #include "sdl/window_icon.h"
 #include "sdl/window_settings.h"
 #include "sdl/x11_window.h"
-#include "support/desktop_input.h"
+#include "support/sdl/desktop_input.h"
 #include "support/run_in_child.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"

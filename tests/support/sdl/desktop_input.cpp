@@ -1,4 +1,4 @@
-#include "support/desktop_input.h"
+#include "support/sdl/desktop_input.h"
 
 #include <SDL.h>
 
