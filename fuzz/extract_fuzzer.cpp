@@ -1,8 +1,6 @@
 // Fuzz target of the extract (zemrak-dump --extract): any bytes as a whole data file, written out
 // as issue sources into a scratch folder of this process that is emptied after every input. A
 // file that is no data file at all is refused with std::runtime_error.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,20 +11,10 @@
 #include <vector>
 
 #include "issue_build/issue_extract.h"
-
-namespace {
-
-const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("zemrak-extract-fuzz-" + std::to_string(static_cast<long>(getpid())));
-  return dir;
-}
-
-}  // namespace
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path& dir = ScratchDir();
+  const std::filesystem::path& dir = zemrak_fuzz::ScratchFolder("extract");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   // An input ending in "M" has its first quarter written as the music too.

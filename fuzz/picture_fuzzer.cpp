@@ -5,8 +5,6 @@
 //   odd:  a stored picture already decompressed, put into the Arena and converted there.
 // The picture is then drawn, drawn transparently, cut out and darkened. A damaged picture may end
 // the program as a damaged data file (ProgramExit): that is the designed outcome.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "machine/machine.h"
 #include "runtime/program_exit.h"
 #include "runtime/xms.h"
+#include "scratch_folder.h"
 #include "storage/arena.h"
 #include "storage/data_file.h"
 #include "storage/picture_buffer.h"
@@ -53,20 +52,8 @@ void ShowPicture(std::int32_t position, std::int16_t dx, std::int16_t dy) {
 
 }  // namespace
 
-static const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("zemrak-picture-fuzz-" + std::to_string(static_cast<long>(getpid())));
-  return dir;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::filesystem::create_directories(ScratchDir());
-  std::filesystem::current_path(ScratchDir());
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchDir(), ignored);
-  });
+  zemrak_fuzz::WorkInScratchFolder("picture");
   InstallMachine(std::make_unique<HeadlessMachine>());
   if (!SetVideoMode(kHiColorMode)) std::abort();
   static XmsDriver* xms = new XmsDriver;  // its own memory, for the whole run

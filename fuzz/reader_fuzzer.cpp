@@ -11,8 +11,6 @@
 // closes. The window closes anyway two seconds after the last step. The machine's step budget is
 // kept small, so a loop that waits for nothing and never ends stops the run as a finding; a
 // damaged data file ending the program with its message and exit code is the designed outcome.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 #include "machine/bios_keyboard.h"
 #include "machine/machine.h"
 #include "runtime/xms.h"
+#include "scratch_folder.h"
 #include "shell/entry.h"
 #include "storage/data_file.h"
 
@@ -68,23 +67,10 @@ std::uint16_t KeyWord(std::uint8_t pick) {
   return *BiosKeyWord(k.key, {}, k.text);
 }
 
-const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("zemrak-reader-fuzz-" + std::to_string(static_cast<long>(getpid())));
-  return dir;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::filesystem::create_directories(ScratchDir());
-  std::filesystem::current_path(ScratchDir());
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::current_path("/", ignored);
-    std::filesystem::remove_all(ScratchDir(), ignored);
-  });
+  zemrak_fuzz::WorkInScratchFolder("reader");
   return 0;
 }
 
@@ -94,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 + 3 * steps) return 0;
 
   // A fresh folder: an article written out by one run is not there for the next.
-  for (const auto& entry : std::filesystem::directory_iterator(ScratchDir())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(zemrak_fuzz::ScratchFolder("reader"))) {
     std::filesystem::remove_all(entry.path());
   }
   {
