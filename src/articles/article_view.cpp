@@ -46,13 +46,6 @@ std::uint16_t CommandOfKey(std::uint16_t key) {
 
 std::int16_t Int16(int value) { return static_cast<std::int16_t>(value); }
 
-// The Arena bytes a saved screen region takes: its Rect, then its pixels.
-std::int64_t SavedRegionBytes(const Rect& region) {
-  const std::int64_t w = std::max(region.bx - region.ax, 0);
-  const std::int64_t h = std::max(region.by - region.ay, 0);
-  return 8 + 2 * w * h;
-}
-
 }  // namespace
 
 void ArticleView::Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,

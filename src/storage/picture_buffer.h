@@ -44,6 +44,8 @@ void ExtractRegion(std::int32_t position, Rect region, ImageBlock& image);
 
 // Appends the screen rectangle as a PictureBuffer with those Bounds; returns its position.
 std::int32_t SaveScreenRegion(Rect region);
+// The Arena bytes SaveScreenRegion takes for the region: its Bounds, then its pixels.
+std::int64_t SavedRegionBytes(Rect region);
 
 // Appends a darkened copy (each 5-bit component halved) with the same Bounds; returns its position.
 std::int32_t DerivePicture(std::int32_t position);
