@@ -291,8 +291,10 @@ class MatchFinder {
   std::vector<std::uint32_t> tree_;  // two links per position slot: smaller, larger
 };
 
-// Hash chains of the window's positions, one per hash of their first three bytes, newest first.
-// Adding a position costs two stores, so the positions inside long matches, which are never
+// Hash chains of the window's positions, one per hash of their first four bytes, newest first,
+// beside the last position of each hash of their first three: a match of three bytes is worth
+// only its nearest place, so the walk visits only the places that match at least four.
+// Adding a position costs three stores, so the positions inside long matches, which are never
 // searched, cost next to nothing. A run of one byte, or of a pattern of two or four (the dithering
 // of pictures), would fill its chain with positions that all match alike; the walk passes such a
 // stretch in one step, looking only at the one or two places in it that can match furthest.
@@ -305,13 +307,21 @@ class ChainFinder {
         max_depth_(max_depth),
         hash_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 8,
                                         kMaxHashBits)),
+        // Three bytes tell fewer places apart than four: a wider table keeps the nearest place of
+        // most of them from being overwritten by that of others of the same hash.
+        last_bits_(std::min(hash_bits_ + 2, kMaxHashBits)),
         head_(std::size_t{1} << hash_bits_, 0),
+        last_(std::size_t{1} << last_bits_, 0),
         prev_(kChainSlots) {}
 
   // Only adds pos to its chain.
   void Insert(std::size_t pos) {
-    if (size_ - pos < 3) return;
-    std::uint32_t& head = head_[Hash3(data_ + pos, hash_bits_)];
+    const std::size_t left_bytes = size_ - pos;
+    if (left_bytes < 3) return;
+    const std::uint32_t key = Key(pos, left_bytes);
+    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos) + 1;
+    if (left_bytes < 4) return;
+    std::uint32_t& head = head_[Hash(key)];
     prev_[pos & (kChainSlots - 1)] = head;
     head = static_cast<std::uint32_t>(pos) + 1;
   }
@@ -325,25 +335,40 @@ class ChainFinder {
     const std::uint8_t* const current = data_ + pos;
     const unsigned max_length =
         static_cast<unsigned>(std::min<std::size_t>(fmt::kMaxMatchBytes, left_bytes));
-    std::uint32_t& head = head_[Hash3(current, hash_bits_)];
+    const std::uint32_t key = Key(pos, left_bytes);
+
+    // The nearest place of the same three bytes; one that matches further is the first the chain
+    // walk finds.
+    unsigned found = 2;
+    std::uint32_t& last = last_[LastSlot(key)];
+    if (last != 0 && pos - (last - 1) <= dictionary_bytes_) {
+      std::uint32_t there;
+      std::memcpy(&there, data_ + last - 1, 4);  // the place lies 3 bytes or more before the end
+      const std::uint32_t differ = there ^ key;
+      if ((differ & 0xFFFFFFu) == 0 && (differ != 0 || left_bytes == 3)) {
+        found = 3;
+        out.push_back({3, static_cast<std::uint16_t>(pos + 1 - last)});
+      }
+    }
+    last = static_cast<std::uint32_t>(pos) + 1;
+    if (left_bytes < 4) return found;
+
+    std::uint32_t& head = head_[Hash(key)];
     std::uint32_t link = head;
     prev_[pos & (kChainSlots - 1)] = link;
     head = static_cast<std::uint32_t>(pos) + 1;
 
-    unsigned best = 2;
+    // Below four bytes, a place of the chain is not worth recording.
+    unsigned best = 3;
     auto weigh = [&](std::size_t at) {
       const std::uint8_t* const match = data_ + at;
       // A longer match agrees on the last bytes of the longest one so far as well, which tells
       // most places apart at once in pictures of few colours.
-      if (best >= 3) {
-        std::uint32_t tail_match;
-        std::uint32_t tail_current;
-        std::memcpy(&tail_match, match + best - 3, 4);
-        std::memcpy(&tail_current, current + best - 3, 4);
-        if (tail_match != tail_current) return false;
-      } else if (match[best] != current[best]) {
-        return false;
-      }
+      std::uint32_t tail_match;
+      std::uint32_t tail_current;
+      std::memcpy(&tail_match, match + best - 3, 4);
+      std::memcpy(&tail_current, current + best - 3, 4);
+      if (tail_match != tail_current) return false;
       const unsigned length = CommonBytes(match, current, max_length);
       if (length <= best) return false;
       best = length;
@@ -374,7 +399,7 @@ class ChainFinder {
             static_cast<int>(left_bytes > period ? RepeatsAfter(pos, period, max_length) : 0);
       }
       const unsigned wanted = static_cast<unsigned>(current_repeats[period]);
-      if (wanted > here && std::memcmp(data_ + at, current, period < 3 ? 3 : period) == 0) {
+      if (wanted > here && std::memcmp(data_ + at, current, 4) == 0) {
         const std::size_t below = std::min<std::size_t>((wanted - here) / period * period, back);
         if (below > 0 && weigh(at - below)) break;
         if (below + period <= back && weigh(at - below - period)) break;
@@ -382,11 +407,27 @@ class ChainFinder {
       if (back == 0) continue;
       link = prev_[(at - back) & (kChainSlots - 1)];
     }
-    return best;
+    return std::max(best > 3 ? best : 0, found);
   }
 
  private:
   static constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+
+  // The first four bytes at pos, the first in the low byte; the first three when only three are
+  // left.
+  std::uint32_t Key(std::size_t pos, std::size_t left_bytes) const {
+    if (left_bytes < 4) return data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16);
+    std::uint32_t key;
+    std::memcpy(&key, data_ + pos, 4);
+    return key;
+  }
+
+  // The chain of a key's four bytes.
+  std::uint32_t Hash(std::uint32_t key) const { return (key * 2654435761u) >> (32 - hash_bits_); }
+  // The slot of last_ of a key's first three bytes (shifted up, the fourth drops out).
+  std::uint32_t LastSlot(std::uint32_t key) const {
+    return ((key << 8) * 2654435761u) >> (32 - last_bits_);
+  }
 
   // How many bytes from at on equal the byte period bytes after each, at most max_bytes.
   unsigned RepeatsAfter(std::size_t at, std::size_t period, unsigned max_bytes) const {
@@ -416,7 +457,9 @@ class ChainFinder {
   std::size_t dictionary_bytes_;
   unsigned max_depth_;
   unsigned hash_bits_;
-  std::vector<std::uint32_t> head_;  // newest position + 1 of each hash, 0 for none
+  unsigned last_bits_;
+  std::vector<std::uint32_t> head_;  // newest position + 1 of each hash of four bytes, 0 for none
+  std::vector<std::uint32_t> last_;  // the same of each hash of three bytes
   std::vector<std::uint32_t> prev_;  // by position slot: the position before it + 1 of its hash
 };
 

@@ -47,6 +47,13 @@ Bytes FarRepeat(std::size_t distance) {
   return out;
 }
 
+// Random bytes whose last three bytes, and only those, repeat three bytes from early on.
+Bytes EndsOnThreeSeenBefore() {
+  Bytes out = oracle::SampleRandomBytes(300, 13);
+  out.insert(out.end(), out.begin() + 40, out.begin() + 43);
+  return out;
+}
+
 // Rows of a picture made of stretches that repeat one byte or a pattern of two or four (as
 // dithering does), of every length from a few bytes to longer than the longest match, half the
 // rows a copy of the row above: stretches of one pattern meet in the hash chains everywhere.
@@ -98,6 +105,7 @@ std::vector<Sample> Samples() {
       {"repeat 2048 back", FarRepeat(2048)},
       {"repeat 4096 back", FarRepeat(4096)},
       {"repeat 4097 back", FarRepeat(4097)},
+      {"ends on three bytes seen before", EndsOnThreeSeenBefore()},
   };
 }
 
