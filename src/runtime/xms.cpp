@@ -13,6 +13,7 @@ struct XmsDriver::State {
   std::uint8_t last_error = 0;
   XmsHandle next_handle = 1;
   std::map<XmsHandle, std::vector<std::uint8_t>> blocks;
+  std::map<XmsHandle, std::uint8_t> locks;  // lock count of each locked block
 };
 
 XmsDriver::State& CurrentXmsState();
@@ -90,6 +91,10 @@ void XmsFree(XmsHandle handle) {
     m.last_error = kXmsInvalidHandle;
     return;
   }
+  if (m.locks.count(handle)) {
+    m.last_error = kXmsBlockLocked;
+    return;
+  }
   m.free_kb += static_cast<std::uint32_t>(it->second.size() / 1024);
   m.blocks.erase(it);
 }
@@ -114,6 +119,38 @@ void XmsMove(const XmsMoveRecord& move) {
     return;
   }
   if (move.Length > 0) std::memmove(dest, source, move.Length);
+}
+
+std::span<std::uint8_t> XmsLock(XmsHandle handle) {
+  XmsDriver::State& m = Driver();
+  m.last_error = 0;
+  const auto it = m.blocks.find(handle);
+  if (it == m.blocks.end()) {
+    m.last_error = kXmsInvalidHandle;
+    return {};
+  }
+  std::uint8_t& count = m.locks[handle];
+  if (count == 0xFF) {
+    m.last_error = kXmsLockCountOverflow;
+    return {};
+  }
+  ++count;
+  return it->second;
+}
+
+void XmsUnlock(XmsHandle handle) {
+  XmsDriver::State& m = Driver();
+  m.last_error = 0;
+  if (!m.blocks.count(handle)) {
+    m.last_error = kXmsInvalidHandle;
+    return;
+  }
+  const auto it = m.locks.find(handle);
+  if (it == m.locks.end()) {
+    m.last_error = kXmsBlockNotLocked;
+    return;
+  }
+  if (--it->second == 0) m.locks.erase(it);
 }
 
 std::uint8_t XmsLastError() { return Driver().last_error; }

@@ -1,10 +1,12 @@
 // Stand-in for the extended memory (XMS) driver: blocks allocated in KB, addressed by handle, and
 // moved to and from ordinary memory with the driver's rules: a move must have an even length and
-// stay inside its blocks, else it is refused with an error code and nothing is transferred.
+// stay inside its blocks, else it is refused with an error code and nothing is transferred. A
+// block may also be locked, so that its memory is reached directly.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace zemrak {
 
@@ -18,6 +20,9 @@ inline constexpr std::uint8_t kXmsInvalidSourceOffset = 0xA4;
 inline constexpr std::uint8_t kXmsInvalidDestHandle = 0xA5;
 inline constexpr std::uint8_t kXmsInvalidDestOffset = 0xA6;
 inline constexpr std::uint8_t kXmsInvalidLength = 0xA7;
+inline constexpr std::uint8_t kXmsBlockNotLocked = 0xAA;
+inline constexpr std::uint8_t kXmsBlockLocked = 0xAB;
+inline constexpr std::uint8_t kXmsLockCountOverflow = 0xAC;
 
 // What a move is given. Handle 0 means ordinary memory, reached through the pointer field;
 // otherwise the offset counts from the start of the block.
@@ -34,8 +39,14 @@ struct XmsMoveRecord {
 bool XmsPresent();
 // Allocates a block of size_kb KB and returns its handle, or 0 with XmsLastError set.
 XmsHandle XmsAllocate(std::uint16_t size_kb);
+// Refused while the block is locked.
 void XmsFree(XmsHandle handle);
 void XmsMove(const XmsMoveRecord& move);
+// Locks the block in place and answers its memory, which the caller may then read and write
+// directly until it unlocks it; locks count up to 255. Answers an empty span with XmsLastError set
+// when the handle is unknown or the count is full.
+std::span<std::uint8_t> XmsLock(XmsHandle handle);
+void XmsUnlock(XmsHandle handle);
 // 0 after a successful driver call, else the error code of the last one (of any caller).
 std::uint8_t XmsLastError();
 

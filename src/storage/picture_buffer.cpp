@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -77,12 +78,15 @@ void ForEachBand(const Rect& bounds, Step step) {
 // The conversion's inner loop, kept apart so that it compiles the same wherever it is called
 // from. Its start is put on a 64-byte boundary: on some processors a loop this short runs at
 // half speed when it happens to straddle two instruction-cache lines, which otherwise depends
-// on where the linker puts the function.
+// on where the linker puts the function. Each pixel is stored as its two bytes, so the pixels may
+// start at any byte of the Arena.
 ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __restrict indices,
                                                        std::size_t count,
                                                        const Pixel* __restrict colours,
-                                                       Pixel* __restrict pixels) {
-  for (std::size_t i = 0; i < count; ++i) pixels[i] = colours[indices[i]];
+                                                       std::uint8_t* __restrict pixels) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(pixels + sizeof(Pixel) * i, &colours[indices[i]], sizeof(Pixel));
+  }
 }
 
 // Where in its buffer a band that moves to or from `position` of the Arena starts, in elements of
@@ -91,11 +95,115 @@ ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __res
 // every allocation does). A band copied between two addresses a few bytes apart modulo the page
 // size takes the processor's fast string copy many times as long on some processors (10-20x
 // seen here); two addresses at the same offset from 16-byte boundaries never are. A pixel band
-// starts on an even offset (`element_bytes` 2), as its pixels must.
+// starts on an even offset (`element_bytes` 2).
 constexpr std::size_t kBandAlignment = 16;
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= kBandAlignment);
-std::size_t BandStart(std::int32_t position, std::size_t element_bytes) {
+std::size_t BandStart(std::int64_t position, std::size_t element_bytes) {
   return static_cast<std::size_t>(position) % kBandAlignment / element_bytes;
+}
+
+// The bands of one conversion: `band_rows` whole rows each, the last one cut to the rows left.
+// A band's index bytes lie at `source` + done, its pixels at `destination` + 2 done, where done
+// counts the pixels of the bands before it.
+struct ConversionBands {
+  std::int64_t source;
+  std::int64_t destination;
+  std::int64_t width;
+  std::int64_t pixel_count;
+  std::int64_t band_rows;
+
+  // The pixels of the band after `done` pixels, 0 when they are all done.
+  std::int64_t PixelsFrom(std::int64_t done) const {
+    return done < pixel_count ? std::min(band_rows, (pixel_count - done) / width) * width : 0;
+  }
+};
+
+// The index bytes a band's move reads: its count rounded down to even. The last byte of a band of
+// odd size stays unread and converts what the index buffer holds there.
+constexpr std::int64_t ReadPart(std::int64_t count) { return count & ~std::int64_t{1}; }
+
+// A block of extended memory locked for the life of the object; empty when the lock was refused.
+class LockedBlock {
+ public:
+  explicit LockedBlock(XmsHandle handle) : handle_(handle), memory_(XmsLock(handle)) {}
+  ~LockedBlock() {
+    if (!memory_.empty()) XmsUnlock(handle_);
+  }
+  LockedBlock(const LockedBlock&) = delete;
+  LockedBlock& operator=(const LockedBlock&) = delete;
+  std::span<std::uint8_t> Memory() const { return memory_; }
+
+ private:
+  XmsHandle handle_;
+  std::span<std::uint8_t> memory_;
+};
+
+// Converts every band straight from the Arena's block into it, reading each index byte once and
+// writing each pixel once. That gives the very bytes the band moves give when each of their moves
+// would succeed (every band inside the block) and no band's pixels fall on its own index bytes
+// (which its move would have read before they were overwritten); bands still go in order, so a
+// band reads what the bands before it wrote. The byte a band of odd size leaves unread converts
+// what the index buffer would hold there: 0 as the buffer starts cleared, or what an earlier,
+// larger band read at that place. Answers false, having converted nothing, when it cannot.
+bool ConvertInBlock(const ConversionBands& bands, const Pixel* colours) {
+  XmsStream& arena = Arena();
+  // Without bands the moves leave the driver's last answer as it was; so does this, by not asking.
+  if (!arena.Ok || bands.pixel_count == 0) return false;
+  const LockedBlock lock(arena.Handle);
+  const std::span<std::uint8_t> block = lock.Memory();
+  if (block.empty()) return false;
+  const auto size = static_cast<std::int64_t>(block.size());
+  for (std::int64_t done = 0, count; (count = bands.PixelsFrom(done)) > 0; done += count) {
+    const std::int64_t from = bands.source + done;
+    const std::int64_t read_end = from + ReadPart(count);
+    const std::int64_t to = bands.destination + 2 * done;
+    const std::int64_t to_end = to + 2 * count;
+    const bool inside = from >= 0 && read_end <= size && to >= 0 && to_end <= size;
+    const bool apart = to_end <= from || read_end <= to;
+    if (!inside || !apart) return false;
+  }
+  std::uint8_t unread = 0;
+  for (std::int64_t done = 0, count; (count = bands.PixelsFrom(done)) > 0;) {
+    const std::uint8_t* indices = block.data() + bands.source + done;
+    std::uint8_t* pixels = block.data() + bands.destination + 2 * done;
+    const std::int64_t read = ReadPart(count);
+    LookUpPixels(indices, static_cast<std::size_t>(read), colours, pixels);
+    if (read != count) LookUpPixels(&unread, 1, colours, pixels + 2 * read);
+    done += count;
+    // Bands only shrink, so the next one's unread byte lies at or before this one's.
+    const std::int64_t next = bands.PixelsFrom(done);
+    if (next % 2 != 0 && next - 1 < read) unread = indices[next - 1];
+  }
+  return true;
+}
+
+// Converts band by band through two buffers in ordinary memory: each band's index bytes are moved
+// out of the Arena, looked up, and its pixels moved back in, each move with its own rules (a
+// refused one leaves the buffer or the Arena as it was).
+void ConvertThroughBuffers(const ConversionBands& bands, const Pixel* colours) {
+  XmsStream& arena = Arena();
+  // The index band starts cleared: a band of an odd byte count leaves its last byte unread (one
+  // transfer moves whole words), and a refused read leaves what the buffer held. The pixel band is
+  // written whole before it is moved. Both have room to start at any of the 16 byte offsets a band
+  // of the Arena may have (see BandStart).
+  const auto index_storage = std::make_unique<std::uint8_t[]>(kConvertBufferBytes + kBandAlignment);
+  const auto pixel_storage =
+      std::make_unique_for_overwrite<std::uint8_t[]>(kConvertBufferBytes - 4 + kBandAlignment);
+  // Placed for the first band; the bands of a picture as wide as the screen (50 rows) all move by
+  // whole multiples of 16 bytes. The buffers stay where they are for every band, so that what a
+  // band leaves unread shows what the buffer held before, as in one fixed buffer.
+  std::uint8_t* const index_band = index_storage.get() + BandStart(bands.source, 1);
+  std::uint8_t* const pixel_band =
+      pixel_storage.get() + sizeof(Pixel) * BandStart(bands.destination, sizeof(Pixel));
+  for (std::int64_t done = 0, count; (count = bands.PixelsFrom(done)) > 0; done += count) {
+    const auto band_pixels = static_cast<std::size_t>(count);
+    arena.Seek(static_cast<std::int32_t>(bands.source + done));
+    arena.Read({index_band, band_pixels});
+    // A band's rows lie one after another in both buffers: one run over all its pixels.
+    LookUpPixels(index_band, band_pixels, colours, pixel_band);
+    arena.Seek(static_cast<std::int32_t>(bands.destination + 2 * done));
+    arena.Write({pixel_band, band_pixels * sizeof(Pixel)});
+  }
 }
 
 void DrawBands(std::int32_t position, bool transparent, Point offset) {
@@ -145,40 +253,15 @@ void ConvertPicture(std::int32_t source, std::int32_t destination) {
   for (std::size_t k = 0; k < colours.size(); ++k) {
     colours[k] = PaletteToPixel(palette[3 * k], palette[3 * k + 1], palette[3 * k + 2]);
   }
-  // The index band starts cleared: a band of an odd byte count leaves its last byte unread (one
-  // transfer moves whole words), and a refused read leaves what the buffer held. The pixel band is
-  // written whole before it is moved. Both have room to start at any of the 16 byte offsets a band
-  // of the Arena may have (see BandStart).
-  const auto index_storage = std::make_unique<std::uint8_t[]>(kConvertBufferBytes + kBandAlignment);
-  const auto pixel_storage = std::make_unique_for_overwrite<Pixel[]>(
-      (kConvertBufferBytes - 4 + kBandAlignment) / sizeof(Pixel));
-
   // The Bounds hold W and H as the stored words.
   WriteBounds(destination,
               Rect{0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)});
-  std::int32_t next_source = source + 4;
-  std::int32_t next_destination = destination + static_cast<std::int32_t>(kBoundsBytes);
-  // Placed for the first band; the bands of a picture as wide as the screen (50 rows) all move by
-  // whole multiples of 16 bytes. The buffers stay where they are for every band, so that what a
-  // band leaves unread shows what the buffer held before, as in one fixed buffer.
-  std::uint8_t* const index_band = index_storage.get() + BandStart(next_source, 1);
-  Pixel* const pixel_band = pixel_storage.get() + BandStart(next_destination, sizeof(Pixel));
-  const std::int32_t band_rows = std::min(kConvertBandBytes / width, height);
-  std::int64_t done = 0;
-  while (done < pixel_count) {
-    const auto rows =
-        static_cast<std::int32_t>(std::min<std::int64_t>(band_rows, (pixel_count - done) / width));
-    const std::size_t band_pixels = std::size_t(rows) * width;
-    arena.Seek(next_source);
-    arena.Read({index_band, band_pixels});
-    next_source += static_cast<std::int32_t>(band_pixels);
-    // A band's rows lie one after another in both buffers: one run over all its pixels.
-    LookUpPixels(index_band, band_pixels, colours.data(), pixel_band);
-    arena.Seek(next_destination);
-    arena.Write({reinterpret_cast<const std::uint8_t*>(pixel_band), band_pixels * sizeof(Pixel)});
-    next_destination += static_cast<std::int32_t>(band_pixels * sizeof(Pixel));
-    done += static_cast<std::int64_t>(band_pixels);
-  }
+  const ConversionBands bands{.source = source + std::int64_t{4},
+                              .destination = destination + std::int64_t{kBoundsBytes},
+                              .width = width,
+                              .pixel_count = pixel_count,
+                              .band_rows = std::min(kConvertBandBytes / width, height)};
+  if (!ConvertInBlock(bands, colours.data())) ConvertThroughBuffers(bands, colours.data());
   arena.Seek(static_cast<std::int32_t>(destination + kBoundsBytes + 2 * pixel_count));
   arena.Truncate();
 }

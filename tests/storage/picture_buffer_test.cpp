@@ -148,6 +148,38 @@ TEST_F(PictureBufferTest, AFullScreenPictureConvertsOverItsOwnSource) {
   }
 }
 
+TEST_F(PictureBufferTest, ABandConvertsItsIndicesAsTheyWereBeforeItsPixelsCoverThem) {
+  // One band of 65 pixels: its index bytes are all read before any of its pixels is written,
+  // also where the pixels land on them. The Bounds are written before the band is read: where
+  // they fall on index bytes, those bytes are read as the Bounds' bytes.
+  const std::int32_t source = 1000;
+  const std::uint8_t bounds_bytes[8] = {0, 0, 0, 0, 13, 0, 5, 0};
+  struct Case {
+    const char* name;
+    std::int32_t pixels_from_indices;  // where the pixels start, from the first index byte
+  };
+  for (const Case& c :
+       {Case{"pixels onto the indices", 0},
+        Case{"pixels starting inside the indices, the Bounds over them", 10},
+        Case{"pixels running into the indices", -20}, Case{"apart, at an odd place", -899}}) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t destination = source + 4 + c.pixels_from_indices - 8;
+    Put(source, IndexedPictureBytes(13, 5));
+    ConvertPicture(source, destination);
+    const auto index_read = [&](int i) {
+      const int in_bounds = i - (c.pixels_from_indices - 8);
+      if (in_bounds >= 0 && in_bounds < 8) return bounds_bytes[in_bounds];
+      return i == 13 * 5 - 1 ? std::uint8_t{0} : IndexAt(i % 13, i / 13);
+    };
+    EXPECT_EQ(BoundsAt(destination), (Rect{0, 0, 13, 5}));
+    const auto pixels = Get(destination + 8, 2 * 13 * 5);
+    for (int i = 0; i < 13 * 5; ++i) {
+      ASSERT_EQ(pixels[2 * i] | pixels[2 * i + 1] << 8, Converted(index_read(i))) << i;
+    }
+    EXPECT_EQ(Arena().GetSize(), destination + 8 + 2 * 13 * 5);
+  }
+}
+
 TEST_F(PictureBufferTest, ConversionBandsShowThroughTheEvenTransfers) {
   // Width 7: bands of 32000 div 7 = 4571 rows, 31,997 index bytes, whose last byte the even
   // transfer leaves behind: that pixel shows what the band buffer held there before.

@@ -167,5 +167,44 @@ TEST(XmsDriver, MoveRulesAndErrorCodes) {
   EXPECT_EQ(XmsLastError(), kXmsInvalidHandle);
 }
 
+TEST(XmsDriver, ALockedBlockIsReachedDirectlyAndCannotBeFreed) {
+  XmsDriver driver;
+  const XmsHandle block = XmsAllocate(1);
+  ASSERT_NE(block, 0);
+  const std::uint8_t moved[2] = {0x12, 0x34};
+  XmsMove({2, 0, 0, moved, block, 100, nullptr});
+  const std::span<std::uint8_t> memory = XmsLock(block);
+  ASSERT_EQ(memory.size(), 1024u);
+  EXPECT_EQ(XmsLastError(), 0);
+  EXPECT_EQ(memory[100], 0x12);
+  EXPECT_EQ(memory[101], 0x34);
+  memory[1023] = 0x56;  // and what is written there is what a move takes out
+  std::uint8_t taken[2] = {};
+  XmsMove({2, block, 1022, nullptr, 0, 0, taken});
+  EXPECT_EQ(taken[1], 0x56);
+
+  XmsFree(block);
+  EXPECT_EQ(XmsLastError(), kXmsBlockLocked);
+  EXPECT_EQ(XmsFreeKb(), kXmsMachineFreeKb - 1);
+  // Locks count: the block stays locked until every lock is undone, and at most 255 are held.
+  for (int lock = 2; lock <= 255; ++lock) EXPECT_FALSE(XmsLock(block).empty());
+  EXPECT_TRUE(XmsLock(block).empty());
+  EXPECT_EQ(XmsLastError(), kXmsLockCountOverflow);
+  for (int lock = 1; lock < 255; ++lock) XmsUnlock(block);
+  XmsFree(block);
+  EXPECT_EQ(XmsLastError(), kXmsBlockLocked);
+  XmsUnlock(block);
+  EXPECT_EQ(XmsLastError(), 0);
+  XmsUnlock(block);
+  EXPECT_EQ(XmsLastError(), kXmsBlockNotLocked);
+  XmsFree(block);
+  EXPECT_EQ(XmsLastError(), 0);
+
+  EXPECT_TRUE(XmsLock(block).empty());
+  EXPECT_EQ(XmsLastError(), kXmsInvalidHandle);
+  XmsUnlock(block);
+  EXPECT_EQ(XmsLastError(), kXmsInvalidHandle);
+}
+
 }  // namespace
 }  // namespace zemrak
