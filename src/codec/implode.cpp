@@ -148,6 +148,24 @@ std::uint32_t Hash3(const std::uint8_t* bytes, unsigned hash_bits) {
   return (key * 2654435761u) >> (32 - hash_bits);
 }
 
+// Number of equal bytes just before a and just before b, at most max_bytes.
+unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
+  unsigned count = 0;
+  while (count + 8 <= max_bytes) {
+    std::uint64_t word_a;
+    std::uint64_t word_b;
+    std::memcpy(&word_a, a - count - 8, 8);
+    std::memcpy(&word_b, b - count - 8, 8);
+    const std::uint64_t differ = word_a ^ word_b;
+    if (differ != 0) return count + static_cast<unsigned>(__builtin_clzll(differ) >> 3);
+    count += 8;
+  }
+  while (count < max_bytes && a[-1 - static_cast<int>(count)] == b[-1 - static_cast<int>(count)]) {
+    ++count;
+  }
+  return count;
+}
+
 // Number of equal leading bytes of a and b, at most max_bytes.
 unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
   unsigned count = 0;
@@ -498,32 +516,49 @@ class CostMinima {
   std::array<std::array<std::uint64_t, kLevels>, kRing> slots_{};
 };
 
+// A match found at a searched position, followed back over the positions before it that were not
+// searched: from each position from first up to the searched one, it copies from distance bytes
+// back up to end.
+struct FollowedMatch {
+  std::uint32_t first;
+  std::uint32_t searched;
+  std::uint32_t end;
+  std::uint16_t distance;
+};
+
 // The matches weighed at each position: matches[first_match[pos]] up to first_match[pos + 1],
 // longer and farther each; and the distance of the nearest pair (2-byte match), 0 for none.
 struct Candidates {
   std::vector<Match> matches;
   std::vector<std::uint32_t> first_match;
   std::vector<std::uint16_t> pair_distance;
-  // At positions that were not searched: a match found later, followed back to there.
-  std::vector<Match> extended;
+  // In the order of their searched positions. Those of one searched position never reach back
+  // past the searched position before it.
+  std::vector<FollowedMatch> followed;
+  // By pair of bytes, where it was seen last: the workspace of PairDistances.
+  std::vector<std::int32_t> pair_seen;
 };
 
-// Remembers the last position of every pair of bytes; gives the distance of a pair within the
-// reach of a 2-byte match.
-class PairFinder {
- public:
-  std::uint16_t Distance(const std::uint8_t* bytes, std::size_t pos) {
+// Sets the distance of the nearest pair (2-byte match) within reach at each position, 0 for none.
+// A pass of its own: beside the search, its table's loads and stores slowed both.
+void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
+  constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
+  const std::size_t size = data.size();
+  std::vector<std::uint16_t>& out = found.pair_distance;
+  out.resize(size);
+  if (size == 0) return;
+  // Far before the start at first.
+  found.pair_seen.assign(std::size_t{1} << 16, -static_cast<std::int32_t>(kPairReach) - 1);
+  std::int32_t* const seen_at = found.pair_seen.data();
+  const std::uint8_t* const bytes = data.data();
+  for (std::size_t pos = 0; pos + 1 < size; ++pos) {
     const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
-    const std::int32_t seen = last_[pair];
-    last_[pair] = static_cast<std::int32_t>(pos);
-    if (seen < 0 || pos - static_cast<std::size_t>(seen) > kPairReach) return 0;
-    return static_cast<std::uint16_t>(pos - static_cast<std::size_t>(seen));
+    const auto distance = static_cast<std::size_t>(static_cast<std::int64_t>(pos) - seen_at[pair]);
+    seen_at[pair] = static_cast<std::int32_t>(pos);
+    out[pos] = distance <= kPairReach ? static_cast<std::uint16_t>(distance) : 0;
   }
-
- private:
-  static constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
-  std::vector<std::int32_t> last_ = std::vector<std::int32_t>(1u << 16, -1);
-};
+  out[size - 1] = 0;
+}
 
 // The candidates of the tree search under the limits.
 Candidates TreeCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
@@ -532,14 +567,12 @@ Candidates TreeCandidates(std::span<const std::uint8_t> data, std::size_t dictio
   Candidates found;
   found.matches.reserve(size);
   found.first_match.assign(size + 1, 0);
-  found.pair_distance.assign(size, 0);
+  PairDistances(data, found);
   MatchFinder finder(data, dictionary_bytes, limits);
-  PairFinder pairs;
   std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
   Match carried{0, 0};            // that match, as it goes on from the position at hand
   for (std::size_t pos = 0; pos < size; ++pos) {
     found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
-    if (pos + 1 < size) found.pair_distance[pos] = pairs.Distance(data.data(), pos);
     if (pos < covered_until) {
       finder.Insert(pos);
       --carried.length;
@@ -579,34 +612,34 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   const std::uint8_t* const bytes = data.data();
   found.matches.clear();
   found.first_match.resize(size + 1);
-  found.pair_distance.resize(size);
-  found.extended.assign(size + 1, Match{0, 0});
+  found.followed.clear();
+  PairDistances(data, found);
   ChainFinder finder(data, dictionary_bytes, kChainDepth);
-  PairFinder pairs;
   std::size_t reach = 0;          // the furthest end of the matches found so far
   std::size_t search_until = 0;   // positions before this are searched whatever the reach
   std::size_t last_searched = 0;  // matches are followed back no further than after it
   for (std::size_t pos = 0; pos < size; ++pos) {
     found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
-    found.pair_distance[pos] = pos + 1 < size ? pairs.Distance(bytes, pos) : 0;
     if (pos + kSearchBeforeReach < reach && pos >= search_until) {
       finder.Insert(pos);
       continue;
     }
     const std::size_t first = found.matches.size();
     const std::size_t end = pos + finder.Search(pos, found.matches);
+    // Back to just after the position searched before, and no further than kFollowBack.
+    const std::size_t room =
+        pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, kFollowBack) : 0;
     for (std::size_t i = first; i < found.matches.size(); ++i) {
       const Match match = found.matches[i];
-      unsigned length = match.length;
-      for (std::size_t at = pos; at > last_searched + 1 && at > match.distance &&
-                                 pos - at < kFollowBack && length < fmt::kMaxMatchBytes &&
-                                 bytes[at - 1] == bytes[at - 1 - match.distance];) {
-        --at;
-        ++length;
-        if (found.extended[at].length < length) {
-          found.extended[at] = {static_cast<std::uint16_t>(length), match.distance};
-        }
-      }
+      if (pos <= match.distance) continue;
+      const unsigned back =
+          CommonBytesBefore(bytes + pos, bytes + pos - match.distance,
+                            static_cast<unsigned>(std::min<std::size_t>(
+                                {room, pos - match.distance, fmt::kMaxMatchBytes - match.length})));
+      if (back == 0) continue;
+      found.followed.push_back({static_cast<std::uint32_t>(pos - back),
+                                static_cast<std::uint32_t>(pos),
+                                static_cast<std::uint32_t>(pos + match.length), match.distance});
     }
     last_searched = pos;
     if (end > reach) {
@@ -617,45 +650,45 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
 }
 
-// The cheapest parse of data among the candidates: for each position, the first step of the
-// cheapest way from there to the end. With kEveryLength every length of a match is weighed (the
-// exact parse); else, of the lengths that share a length code, only the shortest and the longest,
-// which saves keeping the range minima of the costs and loses a few tenths of a per cent at most.
-template <bool kEveryLength>
-void Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-              const Candidates& found, std::vector<std::uint32_t>& cost, std::vector<Step>& steps) {
+// The bit cost of a literal of each byte value.
+std::array<std::uint8_t, 256> LiteralCosts(bool ascii) {
+  std::array<std::uint8_t, 256> costs;
+  for (unsigned value = 0; value < 256; ++value) {
+    costs[value] = static_cast<std::uint8_t>(1 + (ascii ? fmt::kLiteralCodeBits[value] : 8));
+  }
+  return costs;
+}
+
+unsigned DistanceCost(std::size_t distance, unsigned low_bits) {
+  return fmt::kDistanceCodeBits[(distance - 1) >> low_bits] + low_bits;
+}
+
+// The cheapest parse of data among the candidates, every length of every match weighed: for each
+// position, the first step of the cheapest way from there to the end. All lengths that share a
+// length code cost the same, so each code's lengths are weighed at once by the range minima of
+// the costs.
+void CheapestExact(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
+                   const Candidates& found, std::vector<std::uint32_t>& cost,
+                   std::vector<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const std::vector<Match>& matches = found.matches;
   const std::vector<std::uint32_t>& first_match = found.first_match;
   const std::vector<std::uint16_t>& pair_distance = found.pair_distance;
-
-  std::array<std::uint8_t, 256> literal_costs;
-  for (unsigned value = 0; value < 256; ++value) {
-    literal_costs[value] =
-        static_cast<std::uint8_t>(1 + (ascii ? fmt::kLiteralCodeBits[value] : 8));
-  }
-  auto distance_cost = [](std::size_t distance, unsigned low_bits) {
-    return fmt::kDistanceCodeBits[(distance - 1) >> low_bits] + low_bits;
-  };
+  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
 
   // Backwards: the cheapest way from each position to the end.
   steps.resize(size + 1);
   cost.resize(size + 1);
   cost[size] = 0;
-  auto minima = kEveryLength ? std::make_unique<CostMinima>(size) : nullptr;
-  if (kEveryLength) minima->Set(size, 0);
-  auto range_min = [&](std::size_t first, std::size_t last) {
-    if (kEveryLength) return minima->Min(first, last);
-    return std::min((std::uint64_t{cost[first]} << 32) | first,
-                    (std::uint64_t{cost[last]} << 32) | last);
-  };
+  auto minima = std::make_unique<CostMinima>(size);
+  minima->Set(size, 0);
   for (std::size_t pos = size; pos-- > 0;) {
     std::uint32_t best = literal_costs[bytes[pos]] + cost[pos + 1];
     Step step{1, 0};
     if (pair_distance[pos] != 0) {
       const std::uint32_t total = kLengthCosts[2] +
-                                  distance_cost(pair_distance[pos], fmt::kShortMatchLowBits) +
+                                  DistanceCost(pair_distance[pos], fmt::kShortMatchLowBits) +
                                   cost[pos + 2];
       if (total < best) {
         best = total;
@@ -663,41 +696,14 @@ void Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionar
       }
     }
     unsigned shorter = 2;  // the longest length weighed so far
-    auto weigh = [&](const Match match) {
-      const std::uint32_t base = distance_cost(match.distance, dictionary_bits);
-      if (!kEveryLength) {
-        // Only the two ends of each length code, the cheaper of them taken (the shorter on a tie).
-        const std::uint32_t* const from = cost.data() + pos;
-        // The lengths up to kSingleLengths have a length code each.
-        const unsigned singles = std::min<unsigned>(match.length, kSingleLengths);
-        unsigned length = shorter + 1;
-        for (; length <= singles; ++length) {
-          const std::uint32_t total = from[length] + base + kLengthCosts[length];
-          if (total < best) {
-            best = total;
-            step = {static_cast<std::uint16_t>(length), match.distance};
-          }
-        }
-        while (length <= match.length) {
-          const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
-          const std::uint32_t at_first = from[length];
-          const std::uint32_t at_last = from[last];
-          const unsigned taken = at_last < at_first ? last : length;
-          const std::uint32_t total = std::min(at_first, at_last) + base + kLengthCosts[length];
-          if (total < best) {
-            best = total;
-            step = {static_cast<std::uint16_t>(taken), match.distance};
-          }
-          length = last + 1;
-        }
-        shorter = std::max<unsigned>(shorter, match.length);
-        return;
-      }
+    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) {
+      const Match match = matches[i];
+      const std::uint32_t base = DistanceCost(match.distance, dictionary_bits);
       for (unsigned length = shorter + 1; length <= match.length;) {
         const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
         const std::uint64_t cheapest =
             last == length ? (std::uint64_t{cost[pos + length]} << 32) | (pos + length)
-                           : range_min(pos + length, pos + last);
+                           : minima->Min(pos + length, pos + last);
         const std::uint32_t total =
             static_cast<std::uint32_t>(cheapest >> 32) + base + kLengthCosts[length];
         if (total < best) {
@@ -707,12 +713,119 @@ void Cheapest(std::span<const std::uint8_t> data, bool ascii, unsigned dictionar
         length = last + 1;
       }
       shorter = std::max<unsigned>(shorter, match.length);
-    };
-    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) weigh(matches[i]);
-    if (!found.extended.empty() && found.extended[pos].length > shorter) weigh(found.extended[pos]);
+    }
     cost[pos] = best;
     steps[pos] = step;
-    if (kEveryLength) minima->Set(pos, best);
+    minima->Set(pos, best);
+  }
+}
+
+// A step and its cost packed as one number, the cost above the step, so that the cheapest of
+// several steps is their minimum; of steps that cost the same the longer is the smaller.
+constexpr std::uint64_t StepKey(std::uint32_t cost, unsigned length, unsigned distance) {
+  return (std::uint64_t{cost} << 32) | ((fmt::kEndLength - length) << 13) | distance;
+}
+constexpr Step KeyStep(std::uint64_t key) {
+  return {static_cast<std::uint16_t>(fmt::kEndLength - ((key >> 13) & 0x3FFu)),
+          static_cast<std::uint16_t>(key & 0x1FFFu)};
+}
+static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
+
+// The cheapest parse among the candidates of the chain search. Of the lengths of a match that
+// share a length code only the shortest and the longest are weighed, which saves keeping the range
+// minima and loses a few tenths of a per cent at most; of a match followed back, only its whole
+// length and the shortest length of the same code. The steps are weighed without branches (their
+// outcome is a coin toss on pictures), and the costs of the next two positions, which every
+// position's cost depends on, are kept out of memory.
+void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
+                  const Candidates& found, std::vector<std::uint32_t>& cost,
+                  std::vector<Step>& steps) {
+  const std::size_t size = data.size();
+  const std::uint8_t* const bytes = data.data();
+  const Match* const matches = found.matches.data();
+  const std::uint32_t* const first_match = found.first_match.data();
+  const std::uint16_t* const pair_distance = found.pair_distance.data();
+  const std::vector<FollowedMatch>& followed = found.followed;
+  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
+  // Far above the cost of any path, yet far from overflowing when added to.
+  constexpr std::uint32_t kNever = 1u << 30;
+  // A pair's cost by its distance; distance 0, no pair, costs kNever.
+  constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
+  std::array<std::uint32_t, kPairReach + 1> pair_costs;
+  pair_costs[0] = kNever;
+  for (std::size_t distance = 1; distance <= kPairReach; ++distance) {
+    pair_costs[distance] = kLengthCosts[2] + DistanceCost(distance, fmt::kShortMatchLowBits);
+  }
+  std::array<std::uint8_t, 64> distance_costs;
+  for (unsigned high = 0; high < distance_costs.size(); ++high) {
+    distance_costs[high] =
+        static_cast<std::uint8_t>(fmt::kDistanceCodeBits[high] + dictionary_bits);
+  }
+  auto match_cost = [&](unsigned distance) {
+    return distance_costs[(distance - 1u) >> dictionary_bits];
+  };
+
+  steps.resize(size + 1);
+  cost.resize(size + 1);
+  cost[size] = 0;
+  std::uint32_t* const costs = cost.data();
+  // The cheapest of a match's lengths above shorter, from the position whose costs start at from.
+  auto weigh = [](const std::uint32_t* from, const Match match, unsigned shorter,
+                  std::uint32_t base) {
+    std::uint64_t cheapest = ~std::uint64_t{0};
+    // The lengths up to kSingleLengths have a length code each.
+    const unsigned singles = std::min<unsigned>(match.length, kSingleLengths);
+    unsigned length = shorter + 1;
+    for (; length <= singles; ++length) {
+      cheapest = std::min(
+          cheapest, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
+    }
+    while (length <= match.length) {
+      const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
+      const std::uint32_t price = base + kLengthCosts[length];
+      cheapest = std::min(cheapest, StepKey(from[length] + price, length, match.distance));
+      cheapest = std::min(cheapest, StepKey(from[last] + price, last, match.distance));
+      length = last + 1;
+    }
+    return cheapest;
+  };
+  // followed[group, group_end) are the matches followed back from the nearest searched position
+  // after pos: only they can reach pos.
+  std::size_t group = followed.size();
+  std::size_t group_end = group;
+  std::uint32_t next = 0;             // the cost of pos + 1
+  std::uint32_t after_next = kNever;  // ... and of pos + 2
+  for (std::size_t pos = size; pos-- > 0;) {
+    const std::uint32_t* const from = costs + pos;
+    const unsigned pair = pair_distance[pos];
+    std::uint64_t options = StepKey(pair_costs[pair] + after_next, 2, pair);
+    unsigned shorter = 2;  // the longest length weighed so far
+    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) {
+      options =
+          std::min(options, weigh(from, matches[i], shorter, match_cost(matches[i].distance)));
+      shorter = std::max<unsigned>(shorter, matches[i].length);
+    }
+    if (group > 0 && followed[group - 1].searched > pos) {
+      group_end = group;
+      const std::uint32_t searched = followed[group - 1].searched;
+      while (group > 0 && followed[group - 1].searched == searched) --group;
+    }
+    for (std::size_t i = group; i < group_end; ++i) {
+      const FollowedMatch& match = followed[i];
+      if (match.first > pos) continue;
+      const unsigned length = match.end - static_cast<unsigned>(pos);
+      const unsigned shortest = std::max<unsigned>(fmt::kLengthBase[kLengthSymbols[length]], 3);
+      const std::uint32_t base = match_cost(match.distance);
+      options = std::min(
+          options, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
+      options = std::min(options, StepKey(from[shortest] + base + kLengthCosts[shortest], shortest,
+                                          match.distance));
+    }
+    const std::uint64_t best = std::min(StepKey(literal_costs[bytes[pos]] + next, 1, 0), options);
+    after_next = next;
+    next = static_cast<std::uint32_t>(best >> 32);
+    costs[pos] = next;
+    steps[pos] = KeyStep(best);
   }
 }
 
@@ -737,10 +850,10 @@ std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals liter
   thread_local ParseBuffers buffers;
   if (effort == ImplodeEffort::Exact) {
     buffers.found = TreeCandidates(data, dictionary_bytes, kExactLimits);
-    Cheapest<true>(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
+    CheapestExact(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
   } else {
     ChainCandidates(data, dictionary_bytes, buffers.found);
-    Cheapest<false>(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
+    CheapestFast(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
   }
   std::vector<Step> path;
   for (std::size_t pos = 0; pos < data.size(); pos += buffers.steps[pos].length) {
