@@ -427,7 +427,8 @@ class ChainFinder {
     std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
     std::uint16_t after;   // RepeatsAfter that place
   };
-  static constexpr std::size_t kStretchSlots = 256;
+  // Enough that the stretches of a whole window seldom push one another out.
+  static constexpr std::size_t kStretchSlots = 1024;
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
   // left.
