@@ -518,6 +518,9 @@ struct Candidates {
   // In the order of their searched positions. Those of one searched position never reach back
   // past the searched position before it.
   std::vector<FollowedMatch> followed;
+  // Stretches of positions inside the matches found, neither searched nor reached by a match
+  // followed back: first and end, in order. Their only step weighed is a literal.
+  std::vector<std::array<std::uint32_t, 2>> inside;
   // By pair of bytes, where it was seen last: the workspace of PairDistances.
   std::vector<std::int32_t> pair_seen;
 };
@@ -584,6 +587,8 @@ constexpr unsigned kSearchBeforeReach = 4;
 constexpr unsigned kSearchAfterNewReach = 4;
 // A match found is followed back this far over the positions that were not searched.
 constexpr unsigned kFollowBack = 64;
+// Besides its whole length, a match weighs this many lengths just short of it.
+constexpr unsigned kEndsBeforeWhole = 2;
 
 // The candidates of the chain search. Positions that the matches found already cover beyond the
 // next few bytes are not searched, only added to the chains: a match that starts there and goes
@@ -596,6 +601,7 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   found.matches.clear();
   found.first_match.resize(size + 1);
   found.followed.clear();
+  found.inside.clear();
   PairDistances(data, found);
   ChainFinder finder(data, dictionary_bytes, kChainDepth);
   std::size_t reach = 0;          // the furthest end of the matches found so far
@@ -612,6 +618,7 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     // Back to just after the position searched before, and no further than kFollowBack.
     const std::size_t room =
         pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, kFollowBack) : 0;
+    std::size_t reached = pos;  // the first position a match followed back reaches
     for (std::size_t i = first; i < found.matches.size(); ++i) {
       const Match match = found.matches[i];
       if (pos <= match.distance) continue;
@@ -620,9 +627,14 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
                             static_cast<unsigned>(std::min<std::size_t>(
                                 {room, pos - match.distance, fmt::kMaxMatchBytes - match.length})));
       if (back == 0) continue;
+      reached = std::min<std::size_t>(reached, pos - back);
       found.followed.push_back({static_cast<std::uint32_t>(pos - back),
                                 static_cast<std::uint32_t>(pos),
                                 static_cast<std::uint32_t>(pos + match.length), match.distance});
+    }
+    if (pos > 0 && last_searched + 1 < reached) {
+      found.inside.push_back(
+          {static_cast<std::uint32_t>(last_searched + 1), static_cast<std::uint32_t>(reached)});
     }
     last_searched = pos;
     if (end > reach) {
@@ -717,9 +729,11 @@ static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 // The cheapest parse among the candidates of the chain search. Of the lengths of a match that
 // share a length code only the shortest and the longest are weighed, which saves keeping the range
 // minima and loses a few tenths of a per cent at most; of a match followed back, only its whole
-// length and the shortest length of the same code. The steps are weighed without branches (their
-// outcome is a coin toss on pictures), and the costs of the next two positions, which every
-// position's cost depends on, are kept out of memory.
+// length and the shortest length of the same code; of both, the few lengths just short of the
+// whole. Inside the matches found, where nothing was searched, only literals are weighed: a path
+// that leaves a long match there for literals is hardly ever the cheapest. The steps are weighed
+// without branches (their outcome is a coin toss on pictures), and the costs of the next two
+// positions, which every position's cost depends on, are kept out of memory.
 void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
                   const Candidates& found, std::vector<std::uint32_t>& cost,
                   std::vector<Step>& steps) {
@@ -770,6 +784,14 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
       cheapest = std::min(cheapest, StepKey(from[last] + price, last, match.distance));
       length = last + 1;
     }
+    // And the lengths just short of the whole: the positions just before a match's end are the
+    // ones searched, where a match may start that a step to the very end misses.
+    for (unsigned k = 1; k <= kEndsBeforeWhole; ++k) {
+      const unsigned near = match.length - k;
+      if (near <= shorter || near < fmt::kMinMatchBytes) break;
+      cheapest =
+          std::min(cheapest, StepKey(from[near] + base + kLengthCosts[near], near, match.distance));
+    }
     return cheapest;
   };
   // followed[group, group_end) are the matches followed back from the nearest searched position
@@ -778,7 +800,20 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
   std::size_t group_end = group;
   std::uint32_t next = 0;             // the cost of pos + 1
   std::uint32_t after_next = kNever;  // ... and of pos + 2
+  std::size_t next_inside = found.inside.size();
   for (std::size_t pos = size; pos-- > 0;) {
+    if (next_inside > 0 && found.inside[next_inside - 1][1] == pos + 1) {
+      --next_inside;
+      const std::size_t first = found.inside[next_inside][0];
+      for (std::size_t at = pos + 1; at-- > first;) {
+        after_next = next;
+        next += literal_costs[bytes[at]];
+        costs[at] = next;
+        steps[at] = {1, 0};
+      }
+      pos = first;
+      continue;
+    }
     const std::uint32_t* const from = costs + pos;
     const unsigned pair = pair_distance[pos];
     std::uint64_t options = StepKey(pair_costs[pair] + after_next, 2, pair);
@@ -803,6 +838,11 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
           options, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
       options = std::min(options, StepKey(from[shortest] + base + kLengthCosts[shortest], shortest,
                                           match.distance));
+      for (unsigned k = 1; k <= kEndsBeforeWhole && length - k > shortest; ++k) {
+        const unsigned near = length - k;
+        options = std::min(options,
+                           StepKey(from[near] + base + kLengthCosts[near], near, match.distance));
+      }
     }
     const std::uint64_t best = std::min(StepKey(literal_costs[bytes[pos]] + next, 1, 0), options);
     after_next = next;
