@@ -385,22 +385,28 @@ class ChainFinder {
       link = prev_[at & (kChainSlots - 1)];
       const std::size_t period = at - (link - 1);
       if (link == 0 || (period != 1 && period != 2 && period != 4)) continue;
-      const unsigned here = RepeatsAfter(at, period, max_length);
+      Stretch& stretch = stretches_[at & (kStretchSlots - 1)];
+      if (stretch.at != at + 1) {
+        stretch.at = static_cast<std::uint32_t>(at + 1);
+        stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
+        stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
+      }
+      const unsigned here = std::min<unsigned>(stretch.after, max_length);
       if (here < 3) continue;
       // at lies in a stretch that repeats with this period, and so does the chain: it goes on
       // through every period of the stretch. There the match from a place ends where the
       // stretch from it or the one from current ends, whichever is nearer; only the place whose
       // stretch is as long as current's can match beyond that, else the farthest back matches
       // furthest. The walk looks at those places alone, then goes on before the stretch.
-      const std::size_t back =
-          RepeatsBefore(at, period, window_start) / period * period;  // to its first place
+      const std::size_t back = std::min<std::size_t>(stretch.before, at - window_start) &
+                               ~(period - 1);  // to its first place
       if (current_repeats[period] < 0) {
         current_repeats[period] =
             static_cast<int>(left_bytes > period ? RepeatsAfter(pos, period, max_length) : 0);
       }
       const unsigned wanted = static_cast<unsigned>(current_repeats[period]);
       if (wanted > here && std::memcmp(data_ + at, current, 4) == 0) {
-        const std::size_t below = std::min<std::size_t>((wanted - here) / period * period, back);
+        const std::size_t below = std::min<std::size_t>((wanted - here) & ~(period - 1), back);
         if (below > 0 && weigh(at - below)) break;
         if (below + period <= back && weigh(at - below - period)) break;
       }
@@ -412,6 +418,16 @@ class ChainFinder {
 
  private:
   static constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+
+  // A stretch met by the walk, kept for the next walks that meet it (searches in runs meet the
+  // same stretches again and again): its bytes stay as they are, and the window's start only
+  // moves on, so what lies before the place is cut at today's start of the window.
+  struct Stretch {
+    std::uint32_t at;      // its newest place + 1, 0 for none
+    std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
+    std::uint16_t after;   // RepeatsAfter that place
+  };
+  static constexpr std::size_t kStretchSlots = 256;
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
   // left.
@@ -461,6 +477,7 @@ class ChainFinder {
   std::vector<std::uint32_t> head_;  // newest position + 1 of each hash of four bytes, 0 for none
   std::vector<std::uint32_t> last_;  // the same of each hash of three bytes
   std::vector<std::uint32_t> prev_;  // by position slot: the position before it + 1 of its hash
+  std::array<Stretch, kStretchSlots> stretches_{};
 };
 
 // Range minima of the costs of the positions from the current one on, over spans of up to 256
