@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "codec/explode.h"
 
@@ -106,31 +107,36 @@ constexpr std::size_t kTreeSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of 
 // Tree links hold positions plus this bias, so that 0, the empty link, lies beyond every window.
 constexpr std::uint32_t kLinkBias = kTreeSlots;
 
+// Writes bits, bit 0 first, into room made for all of them beforehand (and 4 bytes more), four
+// bytes at a time.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::uint8_t* out) : out_(out) {}
 
-  // Appends the low `bits` bits of value (at most 32), bit 0 first.
+  // Appends the low `bits` bits of value (at most 32).
   void Put(std::uint32_t value, unsigned bits) {
     pending_ |= std::uint64_t{value} << pending_bits_;
     pending_bits_ += bits;
-    while (pending_bits_ >= 8) {
-      out_.push_back(static_cast<std::uint8_t>(pending_));
-      pending_ >>= 8;
-      pending_bits_ -= 8;
+    if (pending_bits_ >= 32) {
+      for (unsigned k = 0; k < 4; ++k) out_[k] = static_cast<std::uint8_t>(pending_ >> (8 * k));
+      out_ += 4;
+      pending_ >>= 32;
+      pending_bits_ -= 32;
     }
   }
 
-  // Pads the last byte with zero bits.
-  void Finish() {
-    if (pending_bits_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
-    pending_ = 0;
-    pending_bits_ = 0;
+  // Writes the bits still pending, the last byte padded with zero bits; returns the end.
+  std::uint8_t* Finish() {
+    for (; pending_bits_ > 0; pending_bits_ -= std::min(pending_bits_, 8u)) {
+      *out_++ = static_cast<std::uint8_t>(pending_);
+      pending_ >>= 8;
+    }
+    return out_;
   }
 
  private:
-  std::vector<std::uint8_t>& out_;
-  std::uint64_t pending_ = 0;
+  std::uint8_t* out_;
+  std::uint64_t pending_ = 0;  // fewer than 32 bits between calls
   unsigned pending_bits_ = 0;
 };
 
@@ -516,6 +522,30 @@ class CostMinima {
   std::array<std::array<std::uint64_t, kLevels>, kRing> slots_{};
 };
 
+// The allocator of the parse's arrays, which leaves the elements a resize adds uninitialised:
+// every element is written before it is read, and clearing them first, each time a larger input
+// than the last came, cost a few per cent.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using ParseArray = std::vector<T, UninitialisedAllocator<T>>;
+
 // A match found at a searched position, followed back over the positions before it that were not
 // searched: from each position from first up to the searched one, it copies from distance bytes
 // back up to end.
@@ -530,8 +560,8 @@ struct FollowedMatch {
 // longer and farther each; and the distance of the nearest pair (2-byte match), 0 for none.
 struct Candidates {
   std::vector<Match> matches;
-  std::vector<std::uint32_t> first_match;
-  std::vector<std::uint16_t> pair_distance;
+  ParseArray<std::uint32_t> first_match;
+  ParseArray<std::uint16_t> pair_distance;
   // In the order of their searched positions. Those of one searched position never reach back
   // past the searched position before it.
   std::vector<FollowedMatch> followed;
@@ -547,7 +577,7 @@ struct Candidates {
 void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
   constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
   const std::size_t size = data.size();
-  std::vector<std::uint16_t>& out = found.pair_distance;
+  ParseArray<std::uint16_t>& out = found.pair_distance;
   out.resize(size);
   if (size == 0) return;
   // Far before the start at first.
@@ -680,13 +710,13 @@ unsigned DistanceCost(std::size_t distance, unsigned low_bits) {
 // length code cost the same, so each code's lengths are weighed at once by the range minima of
 // the costs.
 void CheapestExact(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                   const Candidates& found, std::vector<std::uint32_t>& cost,
-                   std::vector<Step>& steps) {
+                   const Candidates& found, ParseArray<std::uint32_t>& cost,
+                   ParseArray<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const std::vector<Match>& matches = found.matches;
-  const std::vector<std::uint32_t>& first_match = found.first_match;
-  const std::vector<std::uint16_t>& pair_distance = found.pair_distance;
+  const ParseArray<std::uint32_t>& first_match = found.first_match;
+  const ParseArray<std::uint16_t>& pair_distance = found.pair_distance;
   const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
 
   // Backwards: the cheapest way from each position to the end.
@@ -752,8 +782,8 @@ static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 // without branches (their outcome is a coin toss on pictures), and the costs of the next two
 // positions, which every position's cost depends on, are kept out of memory.
 void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                  const Candidates& found, std::vector<std::uint32_t>& cost,
-                  std::vector<Step>& steps) {
+                  const Candidates& found, ParseArray<std::uint32_t>& cost,
+                  ParseArray<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const Match* const matches = found.matches.data();
@@ -874,8 +904,8 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
 // of an input larger than kKeptInputBytes are let go after the call.
 struct ParseBuffers {
   Candidates found;
-  std::vector<std::uint32_t> cost;
-  std::vector<Step> steps;
+  ParseArray<std::uint32_t> cost;
+  ParseArray<Step> steps;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
@@ -908,24 +938,37 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
                                  unsigned dictionary_bytes, std::span<const Step> path) {
   const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
   const bool ascii = literals == ImplodeLiterals::Ascii;
-  std::vector<std::uint8_t> stream;
-  stream.reserve(data.size() / 2 + 16);
-  stream.push_back(static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals));
-  stream.push_back(static_cast<std::uint8_t>(dictionary_bits));
-  BitWriter writer(stream);
+  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
+  // The end code: its flag, length code and extra bits.
+  constexpr unsigned kEndBits = 1 + fmt::kLengthCodeBits.back() + fmt::kLengthExtraBits.back();
+  std::size_t bits = kEndBits;
+  std::size_t pos = 0;
+  for (const Step& step : path) {
+    bits += step.length == 1 ? literal_costs[data[pos]]
+                             : kLengthCosts[step.length] +
+                                   DistanceCost(step.distance, step.length == fmt::kMinMatchBytes
+                                                                   ? fmt::kShortMatchLowBits
+                                                                   : dictionary_bits);
+    pos += step.length;
+  }
+  constexpr std::size_t kHeaderBytes = 2;
+  const std::size_t stream_bytes = kHeaderBytes + (bits + 7) / 8;
+  std::vector<std::uint8_t> stream(stream_bytes + 4);
+  stream[0] = static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
+  stream[1] = static_cast<std::uint8_t>(dictionary_bits);
+  BitWriter writer(stream.data() + kHeaderBytes);
   auto put_length = [&](unsigned length) {
     const unsigned symbol = kLengthSymbols[length];
     writer.Put(1, 1);
     writer.Put(kLengthCodes[symbol], fmt::kLengthCodeBits[symbol]);
     writer.Put(length - fmt::kLengthBase[symbol], fmt::kLengthExtraBits[symbol]);
   };
-  std::size_t pos = 0;
+  pos = 0;
   for (const Step& step : path) {
     if (step.length == 1) {
       const std::uint8_t value = data[pos];
       if (ascii) {
-        writer.Put(0, 1);
-        writer.Put(kLiteralCodes[value], fmt::kLiteralCodeBits[value]);
+        writer.Put(kLiteralCodes[value] << 1, 1 + fmt::kLiteralCodeBits[value]);
       } else {
         writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
       }
@@ -941,7 +984,7 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
     pos += step.length;
   }
   put_length(fmt::kEndLength);
-  writer.Finish();
+  stream.resize(static_cast<std::size_t>(writer.Finish() - stream.data()));
   return stream;
 }
 
