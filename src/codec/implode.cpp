@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "codec/explode.h"
 
@@ -106,31 +107,36 @@ constexpr std::size_t kTreeSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of 
 // Tree links hold positions plus this bias, so that 0, the empty link, lies beyond every window.
 constexpr std::uint32_t kLinkBias = kTreeSlots;
 
+// Writes bits, bit 0 first, into room made for all of them beforehand (and 4 bytes more), four
+// bytes at a time.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit BitWriter(std::uint8_t* out) : out_(out) {}
 
-  // Appends the low `bits` bits of value (at most 32), bit 0 first.
+  // Appends the low `bits` bits of value (at most 32).
   void Put(std::uint32_t value, unsigned bits) {
     pending_ |= std::uint64_t{value} << pending_bits_;
     pending_bits_ += bits;
-    while (pending_bits_ >= 8) {
-      out_.push_back(static_cast<std::uint8_t>(pending_));
-      pending_ >>= 8;
-      pending_bits_ -= 8;
+    if (pending_bits_ >= 32) {
+      for (unsigned k = 0; k < 4; ++k) out_[k] = static_cast<std::uint8_t>(pending_ >> (8 * k));
+      out_ += 4;
+      pending_ >>= 32;
+      pending_bits_ -= 32;
     }
   }
 
-  // Pads the last byte with zero bits.
-  void Finish() {
-    if (pending_bits_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
-    pending_ = 0;
-    pending_bits_ = 0;
+  // Writes the bits still pending, the last byte padded with zero bits; returns the end.
+  std::uint8_t* Finish() {
+    for (; pending_bits_ > 0; pending_bits_ -= std::min(pending_bits_, 8u)) {
+      *out_++ = static_cast<std::uint8_t>(pending_);
+      pending_ >>= 8;
+    }
+    return out_;
   }
 
  private:
-  std::vector<std::uint8_t>& out_;
-  std::uint64_t pending_ = 0;
+  std::uint8_t* out_;
+  std::uint64_t pending_ = 0;  // fewer than 32 bits between calls
   unsigned pending_bits_ = 0;
 };
 
@@ -385,22 +391,28 @@ class ChainFinder {
       link = prev_[at & (kChainSlots - 1)];
       const std::size_t period = at - (link - 1);
       if (link == 0 || (period != 1 && period != 2 && period != 4)) continue;
-      const unsigned here = RepeatsAfter(at, period, max_length);
+      Stretch& stretch = stretches_[at & (kStretchSlots - 1)];
+      if (stretch.at != at + 1) {
+        stretch.at = static_cast<std::uint32_t>(at + 1);
+        stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
+        stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
+      }
+      const unsigned here = std::min<unsigned>(stretch.after, max_length);
       if (here < 3) continue;
       // at lies in a stretch that repeats with this period, and so does the chain: it goes on
       // through every period of the stretch. There the match from a place ends where the
       // stretch from it or the one from current ends, whichever is nearer; only the place whose
       // stretch is as long as current's can match beyond that, else the farthest back matches
       // furthest. The walk looks at those places alone, then goes on before the stretch.
-      const std::size_t back =
-          RepeatsBefore(at, period, window_start) / period * period;  // to its first place
+      const std::size_t back = std::min<std::size_t>(stretch.before, at - window_start) &
+                               ~(period - 1);  // to its first place
       if (current_repeats[period] < 0) {
         current_repeats[period] =
             static_cast<int>(left_bytes > period ? RepeatsAfter(pos, period, max_length) : 0);
       }
       const unsigned wanted = static_cast<unsigned>(current_repeats[period]);
       if (wanted > here && std::memcmp(data_ + at, current, 4) == 0) {
-        const std::size_t below = std::min<std::size_t>((wanted - here) / period * period, back);
+        const std::size_t below = std::min<std::size_t>((wanted - here) & ~(period - 1), back);
         if (below > 0 && weigh(at - below)) break;
         if (below + period <= back && weigh(at - below - period)) break;
       }
@@ -412,6 +424,16 @@ class ChainFinder {
 
  private:
   static constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+
+  // A stretch met by the walk, kept for the next walks that meet it (searches in runs meet the
+  // same stretches again and again): its bytes stay as they are, and the window's start only
+  // moves on, so what lies before the place is cut at today's start of the window.
+  struct Stretch {
+    std::uint32_t at;      // its newest place + 1, 0 for none
+    std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
+    std::uint16_t after;   // RepeatsAfter that place
+  };
+  static constexpr std::size_t kStretchSlots = 256;
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
   // left.
@@ -461,6 +483,7 @@ class ChainFinder {
   std::vector<std::uint32_t> head_;  // newest position + 1 of each hash of four bytes, 0 for none
   std::vector<std::uint32_t> last_;  // the same of each hash of three bytes
   std::vector<std::uint32_t> prev_;  // by position slot: the position before it + 1 of its hash
+  std::array<Stretch, kStretchSlots> stretches_{};
 };
 
 // Range minima of the costs of the positions from the current one on, over spans of up to 256
@@ -499,6 +522,30 @@ class CostMinima {
   std::array<std::array<std::uint64_t, kLevels>, kRing> slots_{};
 };
 
+// The allocator of the parse's arrays, which leaves the elements a resize adds uninitialised:
+// every element is written before it is read, and clearing them first, each time a larger input
+// than the last came, cost a few per cent.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using ParseArray = std::vector<T, UninitialisedAllocator<T>>;
+
 // A match found at a searched position, followed back over the positions before it that were not
 // searched: from each position from first up to the searched one, it copies from distance bytes
 // back up to end.
@@ -513,11 +560,14 @@ struct FollowedMatch {
 // longer and farther each; and the distance of the nearest pair (2-byte match), 0 for none.
 struct Candidates {
   std::vector<Match> matches;
-  std::vector<std::uint32_t> first_match;
-  std::vector<std::uint16_t> pair_distance;
+  ParseArray<std::uint32_t> first_match;
+  ParseArray<std::uint16_t> pair_distance;
   // In the order of their searched positions. Those of one searched position never reach back
   // past the searched position before it.
   std::vector<FollowedMatch> followed;
+  // Stretches of positions inside the matches found, neither searched nor reached by a match
+  // followed back: first and end, in order. Their only step weighed is a literal.
+  std::vector<std::array<std::uint32_t, 2>> inside;
   // By pair of bytes, where it was seen last: the workspace of PairDistances.
   std::vector<std::int32_t> pair_seen;
 };
@@ -527,7 +577,7 @@ struct Candidates {
 void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
   constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
   const std::size_t size = data.size();
-  std::vector<std::uint16_t>& out = found.pair_distance;
+  ParseArray<std::uint16_t>& out = found.pair_distance;
   out.resize(size);
   if (size == 0) return;
   // Far before the start at first.
@@ -584,6 +634,8 @@ constexpr unsigned kSearchBeforeReach = 4;
 constexpr unsigned kSearchAfterNewReach = 4;
 // A match found is followed back this far over the positions that were not searched.
 constexpr unsigned kFollowBack = 64;
+// Besides its whole length, a match weighs this many lengths just short of it.
+constexpr unsigned kEndsBeforeWhole = 2;
 
 // The candidates of the chain search. Positions that the matches found already cover beyond the
 // next few bytes are not searched, only added to the chains: a match that starts there and goes
@@ -596,6 +648,7 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   found.matches.clear();
   found.first_match.resize(size + 1);
   found.followed.clear();
+  found.inside.clear();
   PairDistances(data, found);
   ChainFinder finder(data, dictionary_bytes, kChainDepth);
   std::size_t reach = 0;          // the furthest end of the matches found so far
@@ -612,6 +665,7 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     // Back to just after the position searched before, and no further than kFollowBack.
     const std::size_t room =
         pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, kFollowBack) : 0;
+    std::size_t reached = pos;  // the first position a match followed back reaches
     for (std::size_t i = first; i < found.matches.size(); ++i) {
       const Match match = found.matches[i];
       if (pos <= match.distance) continue;
@@ -620,9 +674,14 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
                             static_cast<unsigned>(std::min<std::size_t>(
                                 {room, pos - match.distance, fmt::kMaxMatchBytes - match.length})));
       if (back == 0) continue;
+      reached = std::min<std::size_t>(reached, pos - back);
       found.followed.push_back({static_cast<std::uint32_t>(pos - back),
                                 static_cast<std::uint32_t>(pos),
                                 static_cast<std::uint32_t>(pos + match.length), match.distance});
+    }
+    if (pos > 0 && last_searched + 1 < reached) {
+      found.inside.push_back(
+          {static_cast<std::uint32_t>(last_searched + 1), static_cast<std::uint32_t>(reached)});
     }
     last_searched = pos;
     if (end > reach) {
@@ -651,13 +710,13 @@ unsigned DistanceCost(std::size_t distance, unsigned low_bits) {
 // length code cost the same, so each code's lengths are weighed at once by the range minima of
 // the costs.
 void CheapestExact(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                   const Candidates& found, std::vector<std::uint32_t>& cost,
-                   std::vector<Step>& steps) {
+                   const Candidates& found, ParseArray<std::uint32_t>& cost,
+                   ParseArray<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const std::vector<Match>& matches = found.matches;
-  const std::vector<std::uint32_t>& first_match = found.first_match;
-  const std::vector<std::uint16_t>& pair_distance = found.pair_distance;
+  const ParseArray<std::uint32_t>& first_match = found.first_match;
+  const ParseArray<std::uint16_t>& pair_distance = found.pair_distance;
   const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
 
   // Backwards: the cheapest way from each position to the end.
@@ -717,12 +776,14 @@ static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 // The cheapest parse among the candidates of the chain search. Of the lengths of a match that
 // share a length code only the shortest and the longest are weighed, which saves keeping the range
 // minima and loses a few tenths of a per cent at most; of a match followed back, only its whole
-// length and the shortest length of the same code. The steps are weighed without branches (their
-// outcome is a coin toss on pictures), and the costs of the next two positions, which every
-// position's cost depends on, are kept out of memory.
+// length and the shortest length of the same code; of both, the few lengths just short of the
+// whole. Inside the matches found, where nothing was searched, only literals are weighed: a path
+// that leaves a long match there for literals is hardly ever the cheapest. The steps are weighed
+// without branches (their outcome is a coin toss on pictures), and the costs of the next two
+// positions, which every position's cost depends on, are kept out of memory.
 void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                  const Candidates& found, std::vector<std::uint32_t>& cost,
-                  std::vector<Step>& steps) {
+                  const Candidates& found, ParseArray<std::uint32_t>& cost,
+                  ParseArray<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   const Match* const matches = found.matches.data();
@@ -770,6 +831,14 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
       cheapest = std::min(cheapest, StepKey(from[last] + price, last, match.distance));
       length = last + 1;
     }
+    // And the lengths just short of the whole: the positions just before a match's end are the
+    // ones searched, where a match may start that a step to the very end misses.
+    for (unsigned k = 1; k <= kEndsBeforeWhole; ++k) {
+      const unsigned near = match.length - k;
+      if (near <= shorter || near < fmt::kMinMatchBytes) break;
+      cheapest =
+          std::min(cheapest, StepKey(from[near] + base + kLengthCosts[near], near, match.distance));
+    }
     return cheapest;
   };
   // followed[group, group_end) are the matches followed back from the nearest searched position
@@ -778,7 +847,20 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
   std::size_t group_end = group;
   std::uint32_t next = 0;             // the cost of pos + 1
   std::uint32_t after_next = kNever;  // ... and of pos + 2
+  std::size_t next_inside = found.inside.size();
   for (std::size_t pos = size; pos-- > 0;) {
+    if (next_inside > 0 && found.inside[next_inside - 1][1] == pos + 1) {
+      --next_inside;
+      const std::size_t first = found.inside[next_inside][0];
+      for (std::size_t at = pos + 1; at-- > first;) {
+        after_next = next;
+        next += literal_costs[bytes[at]];
+        costs[at] = next;
+        steps[at] = {1, 0};
+      }
+      pos = first;
+      continue;
+    }
     const std::uint32_t* const from = costs + pos;
     const unsigned pair = pair_distance[pos];
     std::uint64_t options = StepKey(pair_costs[pair] + after_next, 2, pair);
@@ -803,6 +885,11 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
           options, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
       options = std::min(options, StepKey(from[shortest] + base + kLengthCosts[shortest], shortest,
                                           match.distance));
+      for (unsigned k = 1; k <= kEndsBeforeWhole && length - k > shortest; ++k) {
+        const unsigned near = length - k;
+        options = std::min(options,
+                           StepKey(from[near] + base + kLengthCosts[near], near, match.distance));
+      }
     }
     const std::uint64_t best = std::min(StepKey(literal_costs[bytes[pos]] + next, 1, 0), options);
     after_next = next;
@@ -817,8 +904,8 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
 // of an input larger than kKeptInputBytes are let go after the call.
 struct ParseBuffers {
   Candidates found;
-  std::vector<std::uint32_t> cost;
-  std::vector<Step> steps;
+  ParseArray<std::uint32_t> cost;
+  ParseArray<Step> steps;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
@@ -851,24 +938,37 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
                                  unsigned dictionary_bytes, std::span<const Step> path) {
   const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
   const bool ascii = literals == ImplodeLiterals::Ascii;
-  std::vector<std::uint8_t> stream;
-  stream.reserve(data.size() / 2 + 16);
-  stream.push_back(static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals));
-  stream.push_back(static_cast<std::uint8_t>(dictionary_bits));
-  BitWriter writer(stream);
+  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
+  // The end code: its flag, length code and extra bits.
+  constexpr unsigned kEndBits = 1 + fmt::kLengthCodeBits.back() + fmt::kLengthExtraBits.back();
+  std::size_t bits = kEndBits;
+  std::size_t pos = 0;
+  for (const Step& step : path) {
+    bits += step.length == 1 ? literal_costs[data[pos]]
+                             : kLengthCosts[step.length] +
+                                   DistanceCost(step.distance, step.length == fmt::kMinMatchBytes
+                                                                   ? fmt::kShortMatchLowBits
+                                                                   : dictionary_bits);
+    pos += step.length;
+  }
+  constexpr std::size_t kHeaderBytes = 2;
+  const std::size_t stream_bytes = kHeaderBytes + (bits + 7) / 8;
+  std::vector<std::uint8_t> stream(stream_bytes + 4);
+  stream[0] = static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
+  stream[1] = static_cast<std::uint8_t>(dictionary_bits);
+  BitWriter writer(stream.data() + kHeaderBytes);
   auto put_length = [&](unsigned length) {
     const unsigned symbol = kLengthSymbols[length];
     writer.Put(1, 1);
     writer.Put(kLengthCodes[symbol], fmt::kLengthCodeBits[symbol]);
     writer.Put(length - fmt::kLengthBase[symbol], fmt::kLengthExtraBits[symbol]);
   };
-  std::size_t pos = 0;
+  pos = 0;
   for (const Step& step : path) {
     if (step.length == 1) {
       const std::uint8_t value = data[pos];
       if (ascii) {
-        writer.Put(0, 1);
-        writer.Put(kLiteralCodes[value], fmt::kLiteralCodeBits[value]);
+        writer.Put(kLiteralCodes[value] << 1, 1 + fmt::kLiteralCodeBits[value]);
       } else {
         writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
       }
@@ -884,7 +984,7 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
     pos += step.length;
   }
   put_length(fmt::kEndLength);
-  writer.Finish();
+  stream.resize(static_cast<std::size_t>(writer.Finish() - stream.data()));
   return stream;
 }
 
