@@ -3,12 +3,16 @@
 // frame of the same picture in a window of the same size. Both run under one Xvfb, by turns;
 // each start is timed from the fork until the window, read back by another X client, shows the
 // title's pixels.
-// The watcher also counts the windows each start made and what the window showed before the
-// title: black, or something else (unpainted).
+// The watcher also counts the windows each start made, what the window showed before the title
+// (black, or something else: unpainted) and whether it showed anything else in the moments after
+// it (a jump when the first real frame replaced the first picture).
+// Then the same again for a start full screen (the reader's kept settings say so, the minimal
+// program asks for the desktop's full screen), under a window manager, which is what makes a
+// window full screen: the title scaled and letterboxed in the whole screen.
 //
-// Prints:
+// Prints, for the window and for the full screen:
 //   window start to the title: reader N ms, minimal SDL2 program M ms: R.RRx  (goal <= 1.1)
-//   window start windows made / frames before the title ...
+//   window start windows made / frames before and after the title ...
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,6 +99,64 @@ std::vector<Point> Probes(const std::vector<std::uint32_t>& frame) {
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
+// The windows titled `title` among the top-level windows and, under a window manager, inside the
+// frames it puts around them; answers the last one found (0 for none).
+Window FindTitled(Display* display, Window window, const std::string& title, int depth,
+                  std::set<Window>& seen) {
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      if (TitleOf(display, children[i]) == title) {
+        seen.insert(children[i]);
+        found = children[i];
+      } else if (depth > 1) {
+        if (const Window inner = FindTitled(display, children[i], title, depth - 1, seen)) {
+          found = inner;
+        }
+      }
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+enum class Look { kTitle, kBlack, kOther };
+
+// What the viewable window shows: the title where the first present puts it (the largest whole
+// factor, centred) with black around it, all black, or anything else.
+Look LookAt(Display* display, Window window, const XWindowAttributes& attributes,
+            const std::vector<Point>& probes) {
+  const int scale = std::max(1, std::min(attributes.width / kWidth, attributes.height / kHeight));
+  const int left = (attributes.width - kWidth * scale) / 2;
+  const int top = (attributes.height - kHeight * scale) / 2;
+  std::vector<Point> points;
+  for (const Point& p : probes) {
+    points.push_back({left + p.x * scale + scale / 2, top + p.y * scale + scale / 2, p.rgb});
+  }
+  // The middle of each black bar of a letterboxed picture.
+  if (left > 0) {
+    points.push_back({left / 2, attributes.height / 2, 0});
+    points.push_back({attributes.width - 1 - left / 2, attributes.height / 2, 0});
+  }
+  if (top > 0) {
+    points.push_back({attributes.width / 2, top / 2, 0});
+    points.push_back({attributes.width / 2, attributes.height - 1 - top / 2, 0});
+  }
+  int matching = 0, black = 0;
+  for (const Point& p : points) {
+    XImage* image = XGetImage(display, window, p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return Look::kOther;
+    const std::uint32_t rgb = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    matching += rgb == p.rgb;
+    black += rgb == 0;
+  }
+  if (matching == static_cast<int>(points.size())) return Look::kTitle;
+  return black == static_cast<int>(points.size()) ? Look::kBlack : Look::kOther;
+}
+
 struct Start {
   bool ok = false;
   double title_ms = 0;
@@ -102,9 +165,14 @@ struct Start {
   std::size_t windows = 0;  // distinct windows of that title seen during the start
   int black_reads = 0;      // reads of the viewable window that found it black
   int unpainted_reads = 0;  // ... that found neither black nor the title
+  int after_reads = 0;      // reads after the title that found something else
 };
 
-// Starts the program and watches the display until its window shows the title, then ends it.
+// How long the window is still watched once it shows the title.
+constexpr auto kAfterTitle = std::chrono::milliseconds(300);
+
+// Starts the program and watches the display until its window shows the title and a moment
+// longer, then ends it.
 Start Watch(Display* display, const std::string& title, const std::vector<Point>& probes,
             const std::string& program, const std::vector<std::string>& args,
             const std::string& folder) {
@@ -124,51 +192,35 @@ Start Watch(Display* display, const std::string& title, const std::vector<Point>
   }
   std::set<Window> windows;
   const Window root = DefaultRootWindow(display);
+  Window shown = 0;
+  auto title_seen = began;
   while (Clock::now() - began < std::chrono::seconds(10)) {
-    Window found = 0;
-    Window root_return, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root_return, &parent, &children, &count)) {
-      for (unsigned int i = 0; i < count; ++i) {
-        if (TitleOf(display, children[i]) == title) {
-          windows.insert(children[i]);
-          found = children[i];
-        }
-      }
-    }
-    if (children) XFree(children);
+    if (start.ok && Clock::now() - title_seen > kAfterTitle) break;
+    // Once the title is up the window is known: look at it as often as possible.
+    const Window found = shown ? shown : FindTitled(display, root, title, 2, windows);
     XWindowAttributes attributes{};
-    if (found && XGetWindowAttributes(display, found, &attributes) &&
-        attributes.map_state == IsViewable) {
-      if (start.viewable_ms < 0) {
-        start.viewable_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-      }
-      const int scale =
-          std::max(1, std::min(attributes.width / kWidth, attributes.height / kHeight));
-      const int left = (attributes.width - kWidth * scale) / 2;
-      const int top = (attributes.height - kHeight * scale) / 2;
-      int matching = 0, black = 0;
-      for (const Point& p : probes) {
-        XImage* image = XGetImage(display, found, left + p.x * scale + scale / 2,
-                                  top + p.y * scale + scale / 2, 1, 1, AllPlanes, ZPixmap);
-        if (!image) break;
-        const std::uint32_t rgb = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        matching += rgb == p.rgb;
-        black += rgb == 0;
-      }
-      if (matching == static_cast<int>(probes.size())) {
-        start.ok = true;
-        start.title_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-        start.window_width = attributes.width;
-        start.window_height = attributes.height;
-        break;
-      }
-      if (black == static_cast<int>(probes.size())) {
-        ++start.black_reads;
-      } else {
-        ++start.unpainted_reads;
-      }
+    if (!found || !XGetWindowAttributes(display, found, &attributes) ||
+        attributes.map_state != IsViewable) {
+      if (start.ok) ++start.after_reads;
+      continue;
+    }
+    if (start.viewable_ms < 0) {
+      start.viewable_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    }
+    const Look look = LookAt(display, found, attributes, probes);
+    if (start.ok) {
+      start.after_reads += look != Look::kTitle;
+    } else if (look == Look::kTitle) {
+      start.ok = true;
+      title_seen = Clock::now();
+      start.title_ms = std::chrono::duration<double, std::milli>(title_seen - began).count();
+      start.window_width = attributes.width;
+      start.window_height = attributes.height;
+      shown = found;
+    } else if (look == Look::kBlack) {
+      ++start.black_reads;
+    } else {
+      ++start.unpainted_reads;
     }
   }
   start.windows = windows.size();
@@ -181,6 +233,89 @@ Start Watch(Display* display, const std::string& title, const std::vector<Point>
 double Median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
+}
+
+// The figures of one kind of start, reader and yardstick by turns.
+struct Starts {
+  std::string what;  // "window start", "full-screen start"
+  bool ok = false;
+  int window_width = 0, window_height = 0;
+  std::vector<double> reader_ms, yardstick_ms, reader_viewable_ms, yardstick_viewable_ms;
+  std::size_t most_windows = 0;
+  int black_reads = 0, unpainted_reads = 0, after_reads = 0;
+};
+
+constexpr char kReaderTitle[] = "Земрак";
+constexpr char kYardstickTitle[] = "first frame";
+
+// `before_reader` runs before each start of the reader (it sets up the kept window settings).
+Starts MeasureStarts(Display* display, const std::string& what, const std::vector<Point>& probes,
+                     const fs::path& frame_file, bool fullscreen,
+                     const std::function<void()>& before_reader) {
+  Starts starts;
+  starts.what = what;
+  const std::string reader = ZEMRAK_READER_PROGRAM;
+  const std::string yardstick = ZEMRAK_FIRST_FRAME_PROGRAM;
+  const std::string folder = frame_file.parent_path().string();
+  // A first start of each, not counted: it pays for the caches, and tells the window size.
+  before_reader();
+  const Start first = Watch(display, kReaderTitle, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
+  if (!first.ok) {
+    std::printf("%s: the reader's window never showed the title\n", what.c_str());
+    return starts;
+  }
+  starts.window_width = first.window_width;
+  starts.window_height = first.window_height;
+  std::vector<std::string> yardstick_args = {
+      frame_file.string(), std::to_string(first.window_width), std::to_string(first.window_height)};
+  if (fullscreen) yardstick_args.push_back("fullscreen");
+  Watch(display, kYardstickTitle, probes, yardstick, yardstick_args, folder);
+
+  constexpr int kTurns = 9;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    before_reader();
+    const Start r = Watch(display, kReaderTitle, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
+    const Start y = Watch(display, kYardstickTitle, probes, yardstick, yardstick_args, folder);
+    if (!r.ok || !y.ok) continue;
+    starts.reader_ms.push_back(r.title_ms);
+    starts.yardstick_ms.push_back(y.title_ms);
+    starts.reader_viewable_ms.push_back(r.viewable_ms);
+    starts.yardstick_viewable_ms.push_back(y.viewable_ms);
+    starts.most_windows = std::max(starts.most_windows, r.windows);
+    starts.black_reads += r.black_reads;
+    starts.unpainted_reads += r.unpainted_reads;
+    starts.after_reads += r.after_reads;
+  }
+  starts.ok = !starts.reader_ms.empty();
+  if (!starts.ok) std::printf("%s: no start showed its frame\n", what.c_str());
+  return starts;
+}
+
+void PrintStarts(const std::vector<Starts>& all) {
+  for (const Starts& s : all) {
+    if (!s.ok) continue;
+    const double reader_median = Median(s.reader_ms);
+    const double yardstick_median = Median(s.yardstick_ms);
+    std::printf(
+        "%s to the title in a %dx%d window: reader %.0f ms, minimal SDL2 program %.0f ms: %.2fx  "
+        "(medians of %zu turns; goal <= 1.1)\n",
+        s.what.c_str(), s.window_width, s.window_height, reader_median, yardstick_median,
+        reader_median / yardstick_median, s.reader_ms.size());
+  }
+  for (const Starts& s : all) {
+    if (!s.ok) continue;
+    std::printf("%s, first seen on the display: reader %.0f ms, minimal SDL2 program %.0f ms\n",
+                s.what.c_str(), Median(s.reader_viewable_ms), Median(s.yardstick_viewable_ms));
+  }
+  for (const Starts& s : all) {
+    if (!s.ok) continue;
+    std::printf(
+        "%s of the reader: at most %zu window(s) a start (goal 1); before the title the window "
+        "was read black %d times and unpainted %d times, in the %lld ms after it something else "
+        "%d times, in %zu starts (goal 0)\n",
+        s.what.c_str(), s.most_windows, s.black_reads, s.unpainted_reads,
+        static_cast<long long>(kAfterTitle.count()), s.after_reads, s.reader_ms.size());
+  }
 }
 
 void MeasureWindowStart() {
@@ -210,56 +345,23 @@ void MeasureWindowStart() {
               static_cast<std::streamsize>(frame.size() * 4));
   }
 
-  const std::string reader = ZEMRAK_READER_PROGRAM;
-  const std::string yardstick = ZEMRAK_FIRST_FRAME_PROGRAM;
-  const std::string reader_title = "Земрак";
-  // A first start of each, not counted: it pays for the caches, and tells the window size.
-  const Start first = Watch(display, reader_title, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
-  if (!first.ok) {
-    std::printf("window start: the reader's window never showed the title\n");
-    XCloseDisplay(display);
-    return;
-  }
-  const std::vector<std::string> yardstick_args = {
-      frame_file.string(), std::to_string(first.window_width), std::to_string(first.window_height)};
-  Watch(display, "first frame", probes, yardstick, yardstick_args, dir.Path().string());
+  std::vector<Starts> all;
+  // In a window, on the bare display.
+  all.push_back(MeasureStarts(display, "window start", probes, frame_file, false, [] {}));
 
-  constexpr int kTurns = 9;
-  std::vector<double> reader_ms, yardstick_ms, reader_viewable_ms, yardstick_viewable_ms;
-  std::size_t most_windows = 0;
-  int black_reads = 0, unpainted_reads = 0;
-  for (int turn = 0; turn < kTurns; ++turn) {
-    const Start r = Watch(display, reader_title, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
-    const Start y =
-        Watch(display, "first frame", probes, yardstick, yardstick_args, dir.Path().string());
-    if (!r.ok || !y.ok) continue;
-    reader_ms.push_back(r.title_ms);
-    yardstick_ms.push_back(y.title_ms);
-    reader_viewable_ms.push_back(r.viewable_ms);
-    yardstick_viewable_ms.push_back(y.viewable_ms);
-    most_windows = std::max(most_windows, r.windows);
-    black_reads += r.black_reads;
-    unpainted_reads += r.unpainted_reads;
+  // Full screen, as kept from the last run, under a window manager.
+  const auto window_manager = test_support::FindWindowManager();
+  if (!window_manager || !virtual_display.StartWindowManager(*window_manager)) {
+    std::printf("full-screen start: skipped, no window manager (openbox) runs\n");
+  } else {
+    const fs::path settings = fs::path(virtual_display.ConfigHome()) / "zemrak" / "window.conf";
+    all.push_back(MeasureStarts(display, "full-screen start", probes, frame_file, true, [&] {
+      fs::create_directories(settings.parent_path());
+      std::ofstream(settings) << "fullscreen=yes\n";
+    }));
   }
   XCloseDisplay(display);
-  if (reader_ms.empty()) {
-    std::printf("window start: no start showed its frame\n");
-    return;
-  }
-  const double reader_median = Median(reader_ms);
-  const double yardstick_median = Median(yardstick_ms);
-  std::printf(
-      "window start to the title in a %dx%d window: reader %.0f ms, minimal SDL2 program %.0f "
-      "ms: %.2fx  (medians of %zu turns; goal <= 1.1)\n",
-      first.window_width, first.window_height, reader_median, yardstick_median,
-      reader_median / yardstick_median, reader_ms.size());
-  std::printf(
-      "window start, first seen on the display: reader %.0f ms, minimal SDL2 program %.0f ms\n",
-      Median(reader_viewable_ms), Median(yardstick_viewable_ms));
-  std::printf(
-      "window start of the reader: at most %zu window(s) a start (goal 1); before the title the "
-      "window was read black %d times and unpainted %d times in %zu starts (goal 0)\n",
-      most_windows, black_reads, unpainted_reads, reader_ms.size());
+  PrintStarts(all);
 }
 
 const bool kRegistered = bench::AddSummary(MeasureWindowStart);

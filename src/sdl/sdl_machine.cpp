@@ -158,18 +158,43 @@ void SdlMachine::ShowWindow() {
 }
 
 void SdlMachine::ShowWindowWithFirstFrame() {
-  const SDL_Rect changed = Render();
+  if (settings_.fullscreen && ShowFullscreenWithFirstFrame()) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  const SDL_Rect changed = Render(surface);
   // On X11 the frame also becomes the window's background, so that the display server paints it
   // itself the moment the window is mapped; otherwise the window would show what lay beneath it
-  // (black, mostly) until the update below reaches it. A full-screen start is made larger by the
-  // window manager after mapping, which would tile the background: it is shown the plain way.
-  if (!settings_.fullscreen) {
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      background_picture_ = SetX11BackgroundPicture(window_, *surface);
-    }
+  // (black, mostly) until the update below reaches it. A full-screen start that could not be
+  // made full screen before mapping is made larger by the window manager after mapping, which
+  // would tile the background: it is shown the plain way.
+  if (surface && !settings_.fullscreen) {
+    background_picture_ = SetX11BackgroundPicture(window_, *surface);
   }
   ShowWindow();
   if (changed.w > 0 && changed.h > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+}
+
+bool SdlMachine::ShowFullscreenWithFirstFrame() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Rect monitor;
+  if (!surface || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &monitor) ||
+      monitor.w <= 0 || monitor.h <= 0) {
+    return false;
+  }
+  // The window keeps its own size, the one the window manager gives back when the reader leaves
+  // the full screen; the window manager makes it as large as the monitor before it shows it.
+  if (!SetX11FullscreenBeforeMapping(window_)) return false;
+  if (SDL_Surface* frame =
+          SDL_CreateRGBSurfaceWithFormat(0, monitor.w, monitor.h, 32, surface->format->format)) {
+    Render(frame);
+    background_picture_ = SetX11BackgroundPicture(window_, *frame);
+    SDL_FreeSurface(frame);
+  }
+  ShowWindow();
+  // Nothing goes into the window's surface, which still has the window's own size: the resize
+  // and exposure the window manager's mapping brings make the next present, and that draws the
+  // whole window at the monitor's size the same way.
+  presented_.clear();
+  return true;
 }
 
 void SdlMachine::DressWindow() {
@@ -434,8 +459,7 @@ void SdlMachine::SetFullscreen(bool fullscreen) {
 
 void SdlMachine::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
-SDL_Rect SdlMachine::Render() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+SDL_Rect SdlMachine::Render(SDL_Surface* surface) {
   if (!surface || surface->w <= 0 || surface->h <= 0) return SDL_Rect{};
   const ScreenPlacement place = PlaceScreen(surface->w, surface->h);
   const bool whole = exposed_ || presented_.size() != screen_.size() || place != placed_ ||
@@ -510,7 +534,7 @@ SDL_Rect SdlMachine::Render() {
 }
 
 void SdlMachine::Present() {
-  const SDL_Rect changed = Render();
+  const SDL_Rect changed = Render(SDL_GetWindowSurface(window_));
   if (changed.w > 0 && changed.h > 0) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 

@@ -24,6 +24,7 @@
 
 struct SDL_Window;
 struct SDL_Rect;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace zemrak {
@@ -93,12 +94,16 @@ class SdlMachine final : public MouseDriverMachine {
   void ShowWindow();
   // Shows the window with the screen already drawn in it (the first present).
   void ShowWindowWithFirstFrame();
+  // The same for a start full screen, where the window manager makes the window as large as its
+  // monitor as it maps it: the screen is drawn as large, the way the present at that size will
+  // draw it. False (nothing done) where the window manager cannot be told before mapping.
+  bool ShowFullscreenWithFirstFrame();
   void KeepWindowSettings();
   void TakeScreenshot();
   // Copies what changed of the screen since the last present (all of it when the window must be
-  // drawn again) into the window's surface, scaled to its place; answers the window's rectangle
-  // that changed (empty for none).
-  SDL_Rect Render();
+  // drawn again) into the window's surface (or a picture of the window's pixel format), scaled
+  // to its place; answers the rectangle that changed (empty for none).
+  SDL_Rect Render(SDL_Surface* surface);
   // Renders and shows the changed rectangle in the window.
   void Present();
   void PresentIfDue();

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+#include <vector>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -69,9 +72,10 @@ bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& surface) {
     return false;
   }
   const SDL_PixelFormat& format = *surface.format;
-  // The surface's words go to the server as they are: they must be the window's own pixels.
-  if (surface.w != attributes.width || surface.h != attributes.height ||
-      format.BytesPerPixel != 4 || format.Rmask != attributes.visual->red_mask ||
+  // The surface's words go to the server as they are: they must be the window's own pixels. A
+  // smaller picture would be tiled.
+  if (surface.w < attributes.width || surface.h < attributes.height || format.BytesPerPixel != 4 ||
+      format.Rmask != attributes.visual->red_mask ||
       format.Gmask != attributes.visual->green_mask ||
       format.Bmask != attributes.visual->blue_mask) {
     return false;
@@ -111,30 +115,101 @@ void ClearX11BackgroundPicture(SDL_Window* window) {
 #endif
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The atoms of a window's property of type ATOM (empty when it has none).
+std::vector<Atom> AtomsOf(Display* display, Window window, Atom property) {
+  std::vector<Atom> atoms;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_ATOM && format == 32) {
+      // Format 32 properties arrive as longs, whatever the size of the server's atoms.
+      const auto* values = reinterpret_cast<const long*>(data);
+      for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(values[i]));
+    }
+    XFree(data);
+  }
+  return atoms;
+}
+
+// The window a window property names (0 when it names none).
+Window WindowOf(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_WINDOW && format == 32 && count == 1) {
+      named = static_cast<Window>(*reinterpret_cast<const long*>(data));
+    }
+    XFree(data);
+  }
+  return named;
+}
+
+// Whether a window manager runs that makes windows full screen: the root names its check window,
+// which names itself (a window manager that has gone leaves a name that no longer answers so),
+// and the root lists the full-screen state among what the window manager supports.
+bool FullscreenWindowManagerRuns(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window manager = WindowOf(display, root, check);
+  if (manager == 0) return false;
+  // A check window that has gone is an error the library's handler would report.
+  XSync(display, False);
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const Window named = WindowOf(display, manager, check);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (named != manager) return false;
+  const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const std::vector<Atom> supported =
+      AtomsOf(display, root, XInternAtom(display, "_NET_SUPPORTED", False));
+  return std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
+}
+
+}  // namespace
+#endif
+
+bool SetX11FullscreenBeforeMapping(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto x = FindX11Window(window);
+  if (!x || !FullscreenWindowManagerRuns(x->display)) return false;
+  // Before the window is first mapped the client sets the state itself; the window manager reads
+  // it when it takes the window on.
+  const Atom state = XInternAtom(x->display, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(x->display, "_NET_WM_STATE_FULLSCREEN", False);
+  std::vector<Atom> atoms = AtomsOf(x->display, x->window, state);
+  if (std::find(atoms.begin(), atoms.end(), fullscreen) == atoms.end()) atoms.push_back(fullscreen);
+  std::vector<long> values(atoms.begin(), atoms.end());
+  XChangeProperty(x->display, x->window, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values.data()),
+                  static_cast<int>(values.size()));
+  XFlush(x->display);
+  return true;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 std::optional<bool> X11Fullscreen(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const auto x = FindX11Window(window);
   if (!x) return std::nullopt;
   const Atom state = XInternAtom(x->display, "_NET_WM_STATE", False);
   const Atom fullscreen = XInternAtom(x->display, "_NET_WM_STATE_FULLSCREEN", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = false;
-  if (XGetWindowProperty(x->display, x->window, state, 0, 1024, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (type == XA_ATOM && format == 32) {
-      // Format 32 properties arrive as longs, whatever the size of the server's atoms.
-      const auto* atoms = reinterpret_cast<const long*>(data);
-      for (unsigned long i = 0; i < count; ++i) {
-        if (static_cast<Atom>(atoms[i]) == fullscreen) found = true;
-      }
-    }
-    XFree(data);
-  }
-  return found;
+  const std::vector<Atom> atoms = AtomsOf(x->display, x->window, state);
+  return std::find(atoms.begin(), atoms.end(), fullscreen) != atoms.end();
 #else
   (void)window;
   return std::nullopt;

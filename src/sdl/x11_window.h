@@ -22,11 +22,18 @@ std::optional<bool> X11Fullscreen(SDL_Window* window);
 // is not on an X11 display.
 bool SetX11Fullscreen(SDL_Window* window, bool fullscreen);
 
-// Makes the picture in the window's surface the hidden window's background, so that the display
-// server paints it itself the moment the window is mapped, before the program's first update
-// reaches the window. False (and nothing changed) when the window is not on an X11 display or
-// the surface does not match the window's size and pixel layout.
-bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& surface);
+// Marks the hidden window full screen (_NET_WM_STATE_FULLSCREEN), so that the window manager
+// makes it as large as its monitor before it first shows it. False (nothing changed) when the
+// window is not on an X11 display or no window manager runs that makes windows full screen.
+bool SetX11FullscreenBeforeMapping(SDL_Window* window);
+
+// Makes the picture the hidden window's background, so that the display server paints it itself
+// the moment the window is mapped, before the program's first update reaches the window. The
+// picture is the window's surface, or one as large as the window will be when mapped (full
+// screen); its top-left corner lies at the window's. False (and nothing changed) when the window
+// is not on an X11 display or the picture is smaller than the window or not in the window's
+// pixel layout.
+bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& picture);
 // Gives the window back the library's own background (none), so that a window made larger later
 // does not show the picture tiled.
 void ClearX11BackgroundPicture(SDL_Window* window);

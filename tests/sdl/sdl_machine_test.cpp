@@ -31,8 +31,8 @@
 #include "sdl/window_icon.h"
 #include "sdl/window_settings.h"
 #include "sdl/x11_window.h"
-#include "support/sdl/desktop_input.h"
 #include "support/run_in_child.h"
+#include "support/sdl/desktop_input.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
 
@@ -345,9 +345,16 @@ void CheckKeptSettings() {
   }
 
   {
-    SCOPED_TRACE("the next run starts full screen");
+    SCOPED_TRACE("the next run starts full screen, and F11 gives it back its window at its scale");
     ASSERT_TRUE(machine.OpenScreen());
     EXPECT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    EXPECT_TRUE(WaitUntil(machine, [&] { return WindowWidth(machine) == 1920; }));
+    PushDesktopKeyDown(kUsbF11);
+    ASSERT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+    EXPECT_TRUE(WaitUntil(machine, [&] { return WindowWidth(machine) == 1280; }))
+        << WindowWidth(machine);
+    PushDesktopKeyDown(kUsbF11);
+    ASSERT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
     machine.CloseScreen();
   }
 
@@ -441,8 +448,16 @@ void CheckTheBackgroundPicture() {
 }
 
 // The machine's first present, watched from another client of the display from before the window
-// is mapped until it shows the screen: every read of the viewable window must find the screen.
-void CheckTheFirstViewableContent() {
+// is mapped until it shows the screen and a moment longer: every read of the viewable window must
+// find the screen where the presents put it. Full screen (kept from the last run, made so by the
+// window manager): the screen twice over in the middle of the 1920 x 1080 display, black around
+// it, from the first read on.
+void CheckTheFirstViewableContent(bool fullscreen) {
+  if (fullscreen) {
+    const std::filesystem::path settings = WindowSettingsPath();
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << "fullscreen=yes\n";
+  }
   SdlMachine machine;
   ASSERT_TRUE(machine.OpenScreen());
   SDL_SysWMinfo info;
@@ -465,35 +480,58 @@ void CheckTheFirstViewableContent() {
   }
 
   std::atomic<bool> watching{true};
-  int viewable_reads = 0, other_reads = 0;
+  int viewable_reads = 0, other_reads = 0, reads_after = 0, other_reads_after = 0;
+  int shown_width = 0, shown_height = 0;
   bool shown = false;
   std::thread watcher([&] {
     Display* observer = XOpenDisplay(nullptr);
     if (!observer) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto shown_at = deadline;
     while (watching && std::chrono::steady_clock::now() < deadline) {
       // One consistent look: no request of the machine lands between the reads.
       XGrabServer(observer);
       XWindowAttributes attributes{};
       const bool viewable = XGetWindowAttributes(observer, x_window, &attributes) &&
                             attributes.map_state == IsViewable;
-      int matching = 0;
+      bool matching = viewable;
       if (viewable) {
         const int scale = std::max(1, std::min(attributes.width / 640, attributes.height / 480));
         const int left = (attributes.width - 640 * scale) / 2;
         const int top = (attributes.height - 480 * scale) / 2;
         for (const Probe& p : probes) {
-          matching +=
-              ReadWindowPixel(observer, x_window, left + p.x * scale, top + p.y * scale) == p.rgb;
+          matching = matching && ReadWindowPixel(observer, x_window, left + p.x * scale,
+                                                 top + p.y * scale) == p.rgb;
+        }
+        // The bars of a letterboxed screen.
+        const int mid_x = attributes.width / 2, mid_y = attributes.height / 2;
+        std::vector<std::pair<int, int>> bars;
+        if (left > 0) bars = {{left / 2, mid_y}, {attributes.width - 1 - left / 2, mid_y}};
+        if (top > 0) {
+          bars.push_back({mid_x, top / 2});
+          bars.push_back({mid_x, attributes.height - 1 - top / 2});
+        }
+        for (const auto& [x, y] : bars) {
+          matching = matching && ReadWindowPixel(observer, x_window, x, y) == 0;
         }
       }
       XUngrabServer(observer);
       XFlush(observer);
+      if (shown) {
+        // Looked at a while longer: the presents that follow show the same.
+        ++reads_after;
+        other_reads_after += !matching;
+        if (std::chrono::steady_clock::now() > shown_at + std::chrono::milliseconds(300)) break;
+        continue;
+      }
       if (!viewable) continue;
       ++viewable_reads;
-      if (matching == static_cast<int>(probes.size())) {
+      if (matching) {
         shown = true;
-        break;
+        shown_at = std::chrono::steady_clock::now();
+        shown_width = attributes.width;
+        shown_height = attributes.height;
+        continue;
       }
       ++other_reads;
     }
@@ -511,6 +549,10 @@ void CheckTheFirstViewableContent() {
   EXPECT_TRUE(shown);
   EXPECT_GE(viewable_reads, 1);
   EXPECT_EQ(other_reads, 0) << "of " << viewable_reads << " reads of the viewable window";
+  EXPECT_GE(reads_after, 1);
+  EXPECT_EQ(other_reads_after, 0) << "of " << reads_after << " reads after the screen was shown";
+  EXPECT_EQ(shown_width, fullscreen ? 1920 : 1280);
+  EXPECT_EQ(shown_height, fullscreen ? 1080 : 960);
   machine.CloseScreen();
 }
 
@@ -552,7 +594,12 @@ TEST_F(SdlWindowTest, PaintsItsFirstPictureTheMomentItIsMapped) {
 }
 
 TEST_F(SdlWindowTest, ShowsTheScreenFromTheFirstMomentItIsSeen) {
-  RunInChild(CheckTheFirstViewableContent);
+  RunInChild([] { CheckTheFirstViewableContent(/*fullscreen=*/false); });
+}
+
+TEST_F(SdlWindowTest, ShowsTheScreenFullScreenFromTheFirstMomentItIsSeen) {
+  if (!window_manager_runs) GTEST_SKIP() << "openbox is not installed";
+  RunInChild([] { CheckTheFirstViewableContent(/*fullscreen=*/true); });
 }
 
 TEST(SdlMachine, SigintAndSigtermAskTheProgramToEnd) {
