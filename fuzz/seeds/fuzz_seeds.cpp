@@ -46,7 +46,7 @@ class Corpora {
   }
 
   static constexpr const char* kTargets[] = {"data_file_check", "extract", "explode", "flic",
-                                             "picture",         "reader",  "records"};
+                                             "implode",         "picture", "reader",  "records"};
 
  private:
   fs::path root_;
@@ -111,6 +111,14 @@ void AddIssue(Corpora& corpora, const std::string& name, const std::vector<std::
     corpora.Add("explode", name + "-" + part, stream);
     const DecodedResource resource = issue.ResourceAt(offset);
     if (!resource.Ok()) continue;
+    // The implode target: the resource as it is stored, in binary and in ASCII mode with the
+    // dictionary size of its stream (header byte 1: 4, 5, 6 for 1, 2, 4 KB).
+    if (resource.Bytes.size() <= 64 * 1024 && stream.size() > 1) {
+      const auto dictionary = static_cast<std::uint8_t>((stream[1] + 2) % 3 << 1);
+      corpora.Add("implode", name + "-" + part + "-binary", Prefixed(dictionary, resource.Bytes));
+      corpora.Add("implode", name + "-" + part + "-ascii",
+                  Prefixed(dictionary | 1, resource.Bytes));
+    }
     if (i < pictures) {
       // The picture target takes a data file whose stream at offset 0 is the picture (even first
       // byte) or a decompressed picture (odd first byte). Full-screen ones are left to the
