@@ -315,7 +315,7 @@ class ChainFinder {
                                         kMaxHashBits)),
         // Three bytes tell fewer places apart than four: a wider table keeps the nearest place of
         // most of them from being overwritten by that of others of the same hash.
-        last_bits_(std::min(hash_bits_ + 2, kMaxHashBits)),
+        last_bits_(std::min(hash_bits_ + 3, kMaxHashBits)),
         head_(std::size_t{1} << hash_bits_, 0),
         last_(std::size_t{1} << last_bits_, 0),
         prev_(kChainSlots) {}
