@@ -13,6 +13,7 @@
 // Prints, for the window and for the full screen:
 //   window start to the title: reader N ms, minimal SDL2 program M ms: R.RRx  (goal <= 1.1)
 //   window start windows made / frames before and after the title ...
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +188,10 @@ Start Watch(Display* display, const std::string& title, const std::vector<Point>
   if (pid < 0) return start;
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
+    // The reader writes its banner to standard output as it ends; it would land in the middle of
+    // the lines this program has not yet written out.
+    const int nothing = open("/dev/null", O_WRONLY);
+    if (nothing >= 0) dup2(nothing, STDOUT_FILENO);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
