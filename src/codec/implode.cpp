@@ -19,9 +19,11 @@
 // With an unbounded tree search that is the smallest stream the format allows, but a tree costs a
 // search to add each position to, and pictures are mostly long matches whose inside positions
 // need only be added. The fast parse therefore takes its matches from hash chains (adding a
-// position is two stores), searches only where the matches found so far are about to end or have
-// just been outreached, and follows each match found back over the positions it skipped; on the
-// sample issue its streams stay within about half a per cent of the smallest.
+// position is a few stores), searches only where the matches found so far are about to end or have
+// just been outreached, and follows each match found back over the positions it skipped. Its own
+// dynamic programme weighs a few lengths of each match rather than all, and only literals inside
+// the matches found; on the sample issue its streams stay within about half a per cent of the
+// smallest.
 #include "codec/implode.h"
 
 #include <algorithm>
