@@ -190,6 +190,12 @@ unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_
   return count;
 }
 
+// The bits of the hash of an input's table of first positions: small inputs get a small table,
+// which costs the search some depth, never a match, where clearing a whole one would cost more.
+unsigned TableBits(std::size_t input_bytes) {
+  return std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(input_bytes)), 8, kMaxHashBits);
+}
+
 // A match found at one position.
 struct Match {
   std::uint16_t length;
@@ -205,10 +211,7 @@ class MatchFinder {
         size_(data.size()),
         dictionary_bytes_(dictionary_bytes),
         limits_(limits),
-        // Small inputs get a small table of roots (trees then share roots, which costs depth,
-        // never a match): clearing the whole table would cost more than the search.
-        hash_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 8,
-                                        kMaxHashBits)),
+        hash_bits_(TableBits(data.size())),
         head_(std::size_t{1} << hash_bits_, 0),
         tree_(2 * kTreeSlots, 0) {}
 
@@ -313,8 +316,7 @@ class ChainFinder {
         size_(data.size()),
         dictionary_bytes_(dictionary_bytes),
         max_depth_(max_depth),
-        hash_bits_(std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(data.size())), 8,
-                                        kMaxHashBits)),
+        hash_bits_(TableBits(data.size())),
         // Three bytes tell fewer places apart than four: a wider table keeps the nearest place of
         // most of them from being overwritten by that of others of the same hash.
         last_bits_(std::min(hash_bits_ + 3, kMaxHashBits)),
@@ -463,18 +465,7 @@ class ChainFinder {
 
   // How many bytes just before at equal the byte period bytes after each, back to floor at most.
   std::size_t RepeatsBefore(std::size_t at, std::size_t period, std::size_t floor) const {
-    std::size_t count = 0;
-    while (at - count >= floor + 8) {
-      std::uint64_t before;
-      std::uint64_t after;
-      std::memcpy(&before, data_ + at - count - 8, 8);
-      std::memcpy(&after, data_ + at - count - 8 + period, 8);
-      const std::uint64_t differ = before ^ after;
-      if (differ != 0) return count + static_cast<unsigned>(__builtin_clzll(differ) >> 3);
-      count += 8;
-    }
-    while (at - count > floor && data_[at - count - 1] == data_[at - count - 1 + period]) ++count;
-    return count;
+    return CommonBytesBefore(data_ + at, data_ + at + period, static_cast<unsigned>(at - floor));
   }
 
   const std::uint8_t* data_;
