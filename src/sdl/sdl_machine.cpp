@@ -119,10 +119,10 @@ bool SdlMachine::OpenScreen() {
   windowed_scale_ = WindowScale(size.width, size.height);
   // Made hidden, and shown with the first frame that has something on it already drawn in it
   // (ShowWindowWithFirstFrame), so that the first thing the window shows is the program's first
-  // picture. The screen reaches the
-  // window through the window's own surface, part by part as it changes (Present): no renderer,
-  // so no graphics context to ready and no window made twice, and a small change (an animated
-  // item) costs only its own pixels, on a desktop without a graphics processor too.
+  // picture. The screen reaches the window through the window's own surface, part by part as it
+  // changes (Present): no renderer, so no graphics context to ready and no window made twice, and
+  // a small change (an animated item) costs only its own pixels, on a desktop without a graphics
+  // processor too.
   window_ = SDL_CreateWindow(kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
