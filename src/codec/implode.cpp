@@ -617,19 +617,30 @@ Candidates TreeCandidates(std::span<const std::uint8_t> data, std::size_t dictio
   return found;
 }
 
-// The bounds of the chain search, measured on the sample issue's articles and pictures against
-// the exact parse: within about half a per cent of it in every mode.
+// The bounds of the chain search, measured on the sample issue's articles and pictures and on
+// synthetic prose and pictures against the exact parse: within about nine tenths of a per cent of
+// it in every mode.
 // Chain positions walked at most from one position.
 constexpr unsigned kChainDepth = 1024;
-// Positions this close to the furthest end of the matches found are searched.
-constexpr unsigned kSearchBeforeReach = 4;
-// After a search that reaches further than that, this many positions after it are searched too:
-// a literal or a short match first and then a longer match is often the cheaper way.
-constexpr unsigned kSearchAfterNewReach = 4;
+// Which positions are searched near the furthest end of the matches found (the reach): the last
+// `before` positions before it, and, after a search that reaches further than that, the `after`
+// positions after the search (a literal or a short match first and then a longer match is often
+// the cheaper way).
+struct SearchSpacing {
+  unsigned before;
+  unsigned after;
+};
+// Past a long match one search is enough; prose, whose matches are short, takes more searches
+// around each of them in the largest window, where it has most to choose from.
+constexpr unsigned kLongMatchBytes = 16;
+constexpr SearchSpacing kAfterLongMatch{1, 1};
+SearchSpacing SpacingAfterShortMatch(std::size_t dictionary_bytes) {
+  return dictionary_bytes == fmt::kMaxDictionaryBytes ? SearchSpacing{2, 2} : SearchSpacing{1, 1};
+}
 // A match found is followed back this far over the positions that were not searched.
-constexpr unsigned kFollowBack = 64;
+constexpr unsigned kFollowBack = 128;
 // Besides its whole length, a match weighs this many lengths just short of it.
-constexpr unsigned kEndsBeforeWhole = 2;
+constexpr unsigned kEndsBeforeWhole = 1;
 
 // The candidates of the chain search. Positions that the matches found already cover beyond the
 // next few bytes are not searched, only added to the chains: a match that starts there and goes
@@ -648,9 +659,16 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   std::size_t reach = 0;          // the furthest end of the matches found so far
   std::size_t search_until = 0;   // positions before this are searched whatever the reach
   std::size_t last_searched = 0;  // matches are followed back no further than after it
+  const SearchSpacing after_short = SpacingAfterShortMatch(dictionary_bytes);
+  unsigned before = after_short.before;  // of the match that set the reach
+  // The end of the match that last moved the reach on by more than `before`: the parse lands there
+  // and just short of it, so those positions are searched even when later searches have moved the
+  // reach on a little.
+  std::size_t landing = 0;
   for (std::size_t pos = 0; pos < size; ++pos) {
     found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
-    if (pos + kSearchBeforeReach < reach && pos >= search_until) {
+    if (pos + before < reach && pos >= search_until &&
+        (pos + kEndsBeforeWhole < landing || pos > landing)) {
       finder.Insert(pos);
       continue;
     }
@@ -679,8 +697,13 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     }
     last_searched = pos;
     if (end > reach) {
-      if (end > reach + kSearchBeforeReach) search_until = pos + 1 + kSearchAfterNewReach;
+      const SearchSpacing spacing = end - pos >= kLongMatchBytes ? kAfterLongMatch : after_short;
+      if (end > reach + before) {
+        search_until = pos + 1 + spacing.after;
+        landing = end;
+      }
       reach = end;
+      before = spacing.before;
     }
   }
   found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
@@ -769,9 +792,9 @@ static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 
 // The cheapest parse among the candidates of the chain search. Of the lengths of a match that
 // share a length code only the shortest and the longest are weighed, which saves keeping the range
-// minima and loses a few tenths of a per cent at most; of a match followed back, only its whole
-// length and the shortest length of the same code; of both, the few lengths just short of the
-// whole. Inside the matches found, where nothing was searched, only literals are weighed: a path
+// minima and loses a few tenths of a per cent at most, and the few lengths just short of the
+// whole; of a match followed back, only its whole length (the positions it is followed back over
+// are those where another match can end, and the lengths it starts with there matter little). Inside the matches found, where nothing was searched, only literals are weighed: a path
 // that leaves a long match there for literals is hardly ever the cheapest. The steps are weighed
 // without branches (their outcome is a coin toss on pictures), and the costs of the next two
 // positions, which every position's cost depends on, are kept out of memory.
@@ -835,10 +858,15 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     }
     return cheapest;
   };
-  // followed[group, group_end) are the matches followed back from the nearest searched position
-  // after pos: only they can reach pos.
+  // The matches followed back from the nearest searched position after pos (only they can reach
+  // pos), each weighed at its whole length: followed[group] is the first of the next ones.
+  struct Reaching {
+    std::uint32_t first;
+    std::uint32_t end;
+    std::uint64_t whole_from_end;
+  };
+  std::vector<Reaching> reaching;
   std::size_t group = followed.size();
-  std::size_t group_end = group;
   std::uint32_t next = 0;             // the cost of pos + 1
   std::uint32_t after_next = kNever;  // ... and of pos + 2
   std::size_t next_inside = found.inside.size();
@@ -865,25 +893,28 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
       shorter = std::max<unsigned>(shorter, matches[i].length);
     }
     if (group > 0 && followed[group - 1].searched > pos) {
-      group_end = group;
       const std::uint32_t searched = followed[group - 1].searched;
-      while (group > 0 && followed[group - 1].searched == searched) --group;
-    }
-    for (std::size_t i = group; i < group_end; ++i) {
-      const FollowedMatch& match = followed[i];
-      if (match.first > pos) continue;
-      const unsigned length = match.end - static_cast<unsigned>(pos);
-      const unsigned shortest = std::max<unsigned>(fmt::kLengthBase[kLengthSymbols[length]], 3);
-      const std::uint32_t base = match_cost(match.distance);
-      options = std::min(
-          options, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
-      options = std::min(options, StepKey(from[shortest] + base + kLengthCosts[shortest], shortest,
-                                          match.distance));
-      for (unsigned k = 1; k <= kEndsBeforeWhole && length - k > shortest; ++k) {
-        const unsigned near = length - k;
-        options = std::min(options,
-                           StepKey(from[near] + base + kLengthCosts[near], near, match.distance));
+      reaching.clear();
+      for (; group > 0 && followed[group - 1].searched == searched; --group) {
+        const FollowedMatch& match = followed[group - 1];
+        // The step from pos is StepKey(costs[end] + distance cost + kLengthCosts[end - pos],
+        // end - pos, distance): all of it but the length's cost and pos is the same from every
+        // position, and sums of the packed fields stay exact (modulo 2^64) as long as the sum
+        // itself is a key.
+        const std::uint64_t whole_from_end =
+            StepKey(costs[match.end] + match_cost(match.distance), 0, match.distance) -
+            (std::uint64_t{match.end} << 13);
+        reaching.push_back({match.first, match.end, whole_from_end});
       }
+    }
+    for (const Reaching& match : reaching) {
+      // Before the match's first position the length may run past the longest; its key is not
+      // taken then.
+      const unsigned length = std::min<unsigned>(match.end - static_cast<unsigned>(pos),
+                                                 fmt::kMaxMatchBytes);
+      const std::uint64_t key = match.whole_from_end + (std::uint64_t{pos} << 13) +
+                                (std::uint64_t{kLengthCosts[length]} << 32);
+      options = std::min(options, match.first <= pos ? key : ~std::uint64_t{0});
     }
     const std::uint64_t best = std::min(StepKey(literal_costs[bytes[pos]] + next, 1, 0), options);
     after_next = next;
