@@ -22,8 +22,8 @@
 // position is a few stores), searches only where the matches found so far are about to end or have
 // just been outreached, and follows each match found back over the positions it skipped. Its own
 // dynamic programme weighs a few lengths of each match rather than all, and only literals inside
-// the matches found; on the sample issue its streams stay within about half a per cent of the
-// smallest.
+// the matches found; on the sample issue, and on synthetic prose and pictures, its streams stay
+// within about nine tenths of a per cent of the smallest.
 #include "codec/implode.h"
 
 #include <algorithm>
@@ -196,6 +196,11 @@ unsigned TableBits(std::size_t input_bytes) {
   return std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(input_bytes)), 8, kMaxHashBits);
 }
 
+// The bits of a window's number of places.
+unsigned WindowBits(std::size_t dictionary_bytes) {
+  return static_cast<unsigned>(std::bit_width(dictionary_bytes)) - 1;
+}
+
 // A match found at one position.
 struct Match {
   std::uint16_t length;
@@ -316,10 +321,14 @@ class ChainFinder {
         size_(data.size()),
         dictionary_bytes_(dictionary_bytes),
         max_depth_(max_depth),
-        hash_bits_(TableBits(data.size())),
+        // The tables need only tell apart the places of one window, and a few times as many slots
+        // as it has places keeps them in the nearer caches (an input without matches is searched
+        // at every position, each search a load from each table).
+        hash_bits_(std::min(TableBits(data.size()), WindowBits(dictionary_bytes) + 2)),
         // Three bytes tell fewer places apart than four: a wider table keeps the nearest place of
         // most of them from being overwritten by that of others of the same hash.
-        last_bits_(std::min(hash_bits_ + 3, kMaxHashBits)),
+        last_bits_(std::min(
+            {TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
         head_(std::size_t{1} << hash_bits_, 0),
         last_(std::size_t{1} << last_bits_, 0),
         prev_(kChainSlots) {}

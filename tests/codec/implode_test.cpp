@@ -54,6 +54,20 @@ Bytes EndsOnThreeSeenBefore() {
   return out;
 }
 
+// A picture mostly of one colour: bands of small shapes on a blank ground, so that most of it is
+// runs of the longest match.
+Bytes MostlyBlank(unsigned width, unsigned height) {
+  Bytes out(std::size_t{width} * height, 0);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      if ((y / 16) % 3 == 1 && x % 97 < 13) {
+        out[std::size_t{y} * width + x] = static_cast<std::uint8_t>(1 + (x + y) % 5);
+      }
+    }
+  }
+  return out;
+}
+
 // Rows of a picture made of stretches that repeat one byte or a pattern of two or four (as
 // dithering does), of every length from a few bytes to longer than the longest match, half the
 // rows a copy of the row above: stretches of one pattern meet in the hash chains everywhere.
@@ -254,6 +268,29 @@ TEST(ImplodeTest, ExactParseTakesTheFewestBits) {
       const Bytes fast = Implode(data, mode.literals, mode.dictionary_bytes, ImplodeEffort::Fast);
       EXPECT_GE(fast.size(), (kHeaderBits + fewest + kEndCodeBits + 7) / 8);
       EXPECT_EQ(ExplodeBuffer(fast), data);
+    }
+  }
+}
+
+// The fast parse stays near the exact one where matches are long and where they are many: a parse
+// that loses the thread of a long run pays for it in literals many times over. (On the sample
+// issue it stays within 1 %, which the benchmark prints; the bound here is looser, as small inputs
+// vary more.)
+TEST(ImplodeTest, FastParseStaysNearTheExactOne) {
+  const Sample inputs[] = {
+      {"one byte repeated", Bytes(20'000, 0)},
+      {"mostly blank picture", MostlyBlank(640, 60)},
+      {"indexed picture", oracle::SampleIndexedPicture(200, 150)},
+      {"CP866 text", oracle::SampleCp866Text(30'000, 5)},
+      {"repeat 2048 back", FarRepeat(2048)},
+  };
+  for (const Sample& input : inputs) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(std::string(input.name) + ", " + Describe(mode));
+      const std::size_t fast = Implode(input.bytes, mode.literals, mode.dictionary_bytes).size();
+      const std::size_t exact =
+          Implode(input.bytes, mode.literals, mode.dictionary_bytes, ImplodeEffort::Exact).size();
+      EXPECT_LE(fast * 100, exact * 102);
     }
   }
 }
