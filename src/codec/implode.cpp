@@ -327,8 +327,8 @@ class ChainFinder {
         hash_bits_(std::min(TableBits(data.size()), WindowBits(dictionary_bytes) + 2)),
         // Three bytes tell fewer places apart than four: a wider table keeps the nearest place of
         // most of them from being overwritten by that of others of the same hash.
-        last_bits_(std::min(
-            {TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
+        last_bits_(
+            std::min({TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
         head_(std::size_t{1} << hash_bits_, 0),
         last_(std::size_t{1} << last_bits_, 0),
         prev_(kChainSlots) {}
@@ -802,9 +802,10 @@ static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 // The cheapest parse among the candidates of the chain search. Of the lengths of a match that
 // share a length code only the shortest and the longest are weighed, which saves keeping the range
 // minima and loses a few tenths of a per cent at most, and the few lengths just short of the
-// whole; of a match followed back, only its whole length (the positions it is followed back over
-// are those where another match can end, and the lengths it starts with there matter little). Inside the matches found, where nothing was searched, only literals are weighed: a path
-// that leaves a long match there for literals is hardly ever the cheapest. The steps are weighed
+// whole; of a match followed back, only its whole length (its shorter ones were measured to save
+// less than a hundredth of a per cent). Inside the matches found, where nothing was searched, only
+// literals are weighed: a path that leaves a long match there for literals is hardly ever the
+// cheapest. The steps are weighed
 // without branches (their outcome is a coin toss on pictures), and the costs of the next two
 // positions, which every position's cost depends on, are kept out of memory.
 void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
@@ -868,7 +869,8 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     return cheapest;
   };
   // The matches followed back from the nearest searched position after pos (only they can reach
-  // pos), each weighed at its whole length: followed[group] is the first of the next ones.
+  // pos), each weighed at its whole length; those of the searched positions before it are
+  // followed[0, group).
   struct Reaching {
     std::uint32_t first;
     std::uint32_t end;
@@ -919,8 +921,8 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     for (const Reaching& match : reaching) {
       // Before the match's first position the length may run past the longest; its key is not
       // taken then.
-      const unsigned length = std::min<unsigned>(match.end - static_cast<unsigned>(pos),
-                                                 fmt::kMaxMatchBytes);
+      const unsigned length =
+          std::min<unsigned>(match.end - static_cast<unsigned>(pos), fmt::kMaxMatchBytes);
       const std::uint64_t key = match.whole_from_end + (std::uint64_t{pos} << 13) +
                                 (std::uint64_t{kLengthCosts[length]} << 32);
       options = std::min(options, match.first <= pos ? key : ~std::uint64_t{0});
