@@ -675,12 +675,20 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   // reach on a little.
   std::size_t landing = 0;
   for (std::size_t pos = 0; pos < size; ++pos) {
-    found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
     if (pos + before < reach && pos >= search_until &&
         (pos + kEndsBeforeWhole < landing || pos > landing)) {
-      finder.Insert(pos);
+      // Up to the next position searched, positions are only added to the chains.
+      std::size_t stop = reach - before;
+      if (pos < landing) stop = std::min(stop, landing - kEndsBeforeWhole);
+      const auto matches_so_far = static_cast<std::uint32_t>(found.matches.size());
+      for (; pos < stop; ++pos) {
+        found.first_match[pos] = matches_so_far;
+        finder.Insert(pos);
+      }
+      --pos;
       continue;
     }
+    found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
     const std::size_t first = found.matches.size();
     const std::size_t end = pos + finder.Search(pos, found.matches);
     // Back to just after the position searched before, and no further than kFollowBack.
