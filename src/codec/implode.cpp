@@ -571,8 +571,12 @@ struct Candidates {
   // Stretches of positions inside the matches found, neither searched nor reached by a match
   // followed back: first and end, in order. Their only step weighed is a literal.
   std::vector<std::array<std::uint32_t, 2>> inside;
-  // By pair of bytes, where it was seen last: the workspace of PairDistances.
-  std::vector<std::int32_t> pair_seen;
+  // By pair of bytes, where it was seen last, counted on pair_clock: the workspace of
+  // PairDistances, kept from one input to the next.
+  std::vector<std::uint32_t> pair_seen;
+  // Where the next input starts on that count: far enough after the end of the last one that what
+  // the table holds of earlier inputs lies out of reach, so the table needs no clearing.
+  std::uint32_t pair_clock = 0;
 };
 
 // Sets the distance of the nearest pair (2-byte match) within reach at each position, 0 for none.
@@ -583,14 +587,21 @@ void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
   ParseArray<std::uint16_t>& out = found.pair_distance;
   out.resize(size);
   if (size == 0) return;
-  // Far before the start at first.
-  found.pair_seen.assign(std::size_t{1} << 16, -static_cast<std::int32_t>(kPairReach) - 1);
-  std::int32_t* const seen_at = found.pair_seen.data();
+  constexpr std::uint32_t kFarApart = kPairReach + 1;
+  if (found.pair_seen.size() != std::size_t{1} << 16 ||
+      found.pair_clock > std::numeric_limits<std::uint32_t>::max() - kFarApart - size) {
+    found.pair_seen.assign(std::size_t{1} << 16, 0);
+    found.pair_clock = kFarApart;
+  }
+  const std::uint32_t start = found.pair_clock;
+  found.pair_clock = static_cast<std::uint32_t>(start + size + kFarApart);
+  std::uint32_t* const seen_at = found.pair_seen.data();
   const std::uint8_t* const bytes = data.data();
   for (std::size_t pos = 0; pos + 1 < size; ++pos) {
     const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
-    const auto distance = static_cast<std::size_t>(static_cast<std::int64_t>(pos) - seen_at[pair]);
-    seen_at[pair] = static_cast<std::int32_t>(pos);
+    const std::uint32_t now = start + static_cast<std::uint32_t>(pos);
+    const std::uint32_t distance = now - seen_at[pair];
+    seen_at[pair] = now;
     out[pos] = distance <= kPairReach ? static_cast<std::uint16_t>(distance) : 0;
   }
   out[size - 1] = 0;
