@@ -73,6 +73,19 @@ constexpr std::array<std::uint8_t, fmt::kMaxMatchBytes + 1> BuildLengthCosts() {
 }
 constexpr auto kLengthCosts = BuildLengthCosts();
 
+// The flag, length code and extra bits of each match length and of the end code, as one word
+// that BitWriter writes, bit 0 first; kLengthCosts has the number of its bits.
+constexpr std::array<std::uint32_t, fmt::kEndLength + 1> BuildLengthWords() {
+  std::array<std::uint32_t, fmt::kEndLength + 1> words{};
+  for (unsigned length = fmt::kMinMatchBytes; length <= fmt::kEndLength; ++length) {
+    const unsigned symbol = kLengthSymbols[length];
+    words[length] = 1u | (std::uint32_t{kLengthCodes[symbol]} << 1) |
+                    ((length - fmt::kLengthBase[symbol]) << (1 + fmt::kLengthCodeBits[symbol]));
+  }
+  return words;
+}
+constexpr auto kLengthWords = BuildLengthWords();
+
 // The longest length that has the same length code as each length.
 constexpr std::array<std::uint16_t, fmt::kMaxMatchBytes + 1> BuildLengthCodeEnds() {
   std::array<std::uint16_t, fmt::kMaxMatchBytes + 1> ends{};
@@ -1012,12 +1025,6 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
   stream[0] = static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
   stream[1] = static_cast<std::uint8_t>(dictionary_bits);
   BitWriter writer(stream.data() + kHeaderBytes);
-  auto put_length = [&](unsigned length) {
-    const unsigned symbol = kLengthSymbols[length];
-    writer.Put(1, 1);
-    writer.Put(kLengthCodes[symbol], fmt::kLengthCodeBits[symbol]);
-    writer.Put(length - fmt::kLengthBase[symbol], fmt::kLengthExtraBits[symbol]);
-  };
   pos = 0;
   for (const Step& step : path) {
     if (step.length == 1) {
@@ -1028,17 +1035,19 @@ std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLite
         writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
       }
     } else {
-      put_length(step.length);
+      // A match is at most 30 bits: one word.
       const unsigned low_bits =
           step.length == fmt::kMinMatchBytes ? fmt::kShortMatchLowBits : dictionary_bits;
       const unsigned offset = step.distance - 1u;
       const unsigned high = offset >> low_bits;
-      writer.Put(kDistanceCodes[high], fmt::kDistanceCodeBits[high]);
-      writer.Put(offset & ((1u << low_bits) - 1), low_bits);
+      const std::uint32_t distance_word = kDistanceCodes[high] | ((offset & ((1u << low_bits) - 1))
+                                                                  << fmt::kDistanceCodeBits[high]);
+      writer.Put(kLengthWords[step.length] | (distance_word << kLengthCosts[step.length]),
+                 kLengthCosts[step.length] + fmt::kDistanceCodeBits[high] + low_bits);
     }
     pos += step.length;
   }
-  put_length(fmt::kEndLength);
+  writer.Put(kLengthWords[fmt::kEndLength], kEndBits);
   stream.resize(static_cast<std::size_t>(writer.Finish() - stream.data()));
   return stream;
 }
