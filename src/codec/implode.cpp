@@ -719,9 +719,10 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     const std::size_t room =
         pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, kFollowBack) : 0;
     std::size_t reached = pos;  // the first position a match followed back reaches
-    for (std::size_t i = first; i < found.matches.size(); ++i) {
+    for (std::size_t i = room > 0 ? first : found.matches.size(); i < found.matches.size(); ++i) {
       const Match match = found.matches[i];
-      if (pos <= match.distance) continue;
+      // Most matches of prose go back no further than they were found.
+      if (pos <= match.distance || bytes[pos - 1] != bytes[pos - 1 - match.distance]) continue;
       const unsigned back =
           CommonBytesBefore(bytes + pos, bytes + pos - match.distance,
                             static_cast<unsigned>(std::min<std::size_t>(
