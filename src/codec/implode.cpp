@@ -344,18 +344,46 @@ class ChainFinder {
             std::min({TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
         head_(std::size_t{1} << hash_bits_, 0),
         last_(std::size_t{1} << last_bits_, 0),
-        prev_(kChainSlots) {}
+        prev_(2 * dictionary_bytes),
+        chain_mask_(2 * dictionary_bytes - 1),
+        four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0),
+        hash_shift_(32 - hash_bits_),
+        last_shift_(32 - last_bits_) {}
 
   // Only adds pos to its chain.
   void Insert(std::size_t pos) {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return;
     const std::uint32_t key = Key(pos, left_bytes);
-    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos) + 1;
+    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + kBias);
     if (left_bytes < 4) return;
     std::uint32_t& head = head_[Hash(key)];
-    prev_[pos & (kChainSlots - 1)] = head;
-    head = static_cast<std::uint32_t>(pos) + 1;
+    prev_[pos & chain_mask_] = head;
+    head = static_cast<std::uint32_t>(pos + kBias);
+  }
+
+  // Only adds the positions from first up to end to their chains, as Insert does one by one, in a
+  // loop of its own: most positions of pictures lie inside long matches and are only added. The
+  // finder's fields are copied first, since as far as the compiler knows each store to a table
+  // might change them, and it would load them again at every position.
+  void InsertRange(std::size_t first, std::size_t end) {
+    const std::size_t four_bytes_end = std::min(end, four_bytes_end_);
+    std::uint32_t* const last = last_.data();
+    std::uint32_t* const head = head_.data();
+    std::uint32_t* const prev = prev_.data();
+    const unsigned hash_shift = hash_shift_;
+    const unsigned last_shift = last_shift_;
+    const std::size_t chain_mask = chain_mask_;
+    std::size_t pos = first;
+    for (; pos < four_bytes_end; ++pos) {
+      std::uint32_t key;
+      std::memcpy(&key, data_ + pos, 4);
+      last[((key << 8) * 2654435761u) >> last_shift] = static_cast<std::uint32_t>(pos + kBias);
+      std::uint32_t& slot = head[(key * 2654435761u) >> hash_shift];
+      prev[pos & chain_mask] = slot;
+      slot = static_cast<std::uint32_t>(pos + kBias);
+    }
+    for (; pos < end; ++pos) Insert(pos);
   }
 
   // Appends to out the matches at pos of 3 bytes or more, longer and farther each, every one the
@@ -373,22 +401,23 @@ class ChainFinder {
     // walk finds.
     unsigned found = 2;
     std::uint32_t& last = last_[LastSlot(key)];
-    if (last != 0 && pos - (last - 1) <= dictionary_bytes_) {
+    if (pos + kBias - last <= dictionary_bytes_) {
       std::uint32_t there;
-      std::memcpy(&there, data_ + last - 1, 4);  // the place lies 3 bytes or more before the end
+      // The place lies 3 bytes or more before the end.
+      std::memcpy(&there, data_ + last - kBias, 4);
       const std::uint32_t differ = there ^ key;
       if ((differ & 0xFFFFFFu) == 0 && (differ != 0 || left_bytes == 3)) {
         found = 3;
-        out.push_back({3, static_cast<std::uint16_t>(pos + 1 - last)});
+        out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
       }
     }
-    last = static_cast<std::uint32_t>(pos) + 1;
+    last = static_cast<std::uint32_t>(pos + kBias);
     if (left_bytes < 4) return found;
 
     std::uint32_t& head = head_[Hash(key)];
     std::uint32_t link = head;
-    prev_[pos & (kChainSlots - 1)] = link;
-    head = static_cast<std::uint32_t>(pos) + 1;
+    prev_[pos & chain_mask_] = link;
+    head = static_cast<std::uint32_t>(pos + kBias);
 
     // Below four bytes, a place of the chain is not worth recording.
     unsigned best = 3;
@@ -410,13 +439,13 @@ class ChainFinder {
     // How far current's bytes repeat with each period, found when first needed.
     std::array<int, 5> current_repeats{-1, -1, -1, -1, -1};
     const std::size_t window_start = pos > dictionary_bytes_ ? pos - dictionary_bytes_ : 0;
-    for (unsigned depth = max_depth_; link != 0 && depth > 0; --depth) {
-      const std::size_t at = link - 1;
+    for (unsigned depth = max_depth_; depth > 0; --depth) {
+      const std::size_t at = std::size_t{link} - kBias;
       if (pos - at > dictionary_bytes_) break;
       if (weigh(at)) break;
-      link = prev_[at & (kChainSlots - 1)];
-      const std::size_t period = at - (link - 1);
-      if (link == 0 || (period != 1 && period != 2 && period != 4)) continue;
+      link = prev_[at & chain_mask_];
+      const std::size_t period = at + kBias - link;
+      if (period != 1 && period != 2 && period != 4) continue;
       Stretch& stretch = stretches_[at & (kStretchSlots - 1)];
       if (stretch.at != at + 1) {
         stretch.at = static_cast<std::uint32_t>(at + 1);
@@ -443,13 +472,15 @@ class ChainFinder {
         if (below + period <= back && weigh(at - below - period)) break;
       }
       if (back == 0) continue;
-      link = prev_[(at - back) & (kChainSlots - 1)];
+      link = prev_[(at - back) & chain_mask_];
     }
     return std::max(best > 3 ? best : 0, found);
   }
 
  private:
-  static constexpr std::size_t kChainSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
+  // The tables hold positions plus this, so that 0, the empty slot, lies beyond every window and
+  // the walk needs no test of its own for the end of a chain.
+  static constexpr std::size_t kBias = 2 * fmt::kMaxDictionaryBytes;
 
   // A stretch met by the walk, kept for the next walks that meet it (searches in runs meet the
   // same stretches again and again): its bytes stay as they are, and the window's start only
@@ -472,10 +503,10 @@ class ChainFinder {
   }
 
   // The chain of a key's four bytes.
-  std::uint32_t Hash(std::uint32_t key) const { return (key * 2654435761u) >> (32 - hash_bits_); }
+  std::uint32_t Hash(std::uint32_t key) const { return (key * 2654435761u) >> hash_shift_; }
   // The slot of last_ of a key's first three bytes (shifted up, the fourth drops out).
   std::uint32_t LastSlot(std::uint32_t key) const {
-    return ((key << 8) * 2654435761u) >> (32 - last_bits_);
+    return ((key << 8) * 2654435761u) >> last_shift_;
   }
 
   // How many bytes from at on equal the byte period bytes after each, at most max_bytes.
@@ -496,9 +527,16 @@ class ChainFinder {
   unsigned max_depth_;
   unsigned hash_bits_;
   unsigned last_bits_;
-  std::vector<std::uint32_t> head_;  // newest position + 1 of each hash of four bytes, 0 for none
-  std::vector<std::uint32_t> last_;  // the same of each hash of three bytes
-  std::vector<std::uint32_t> prev_;  // by position slot: the position before it + 1 of its hash
+  // The newest position + kBias of each hash of four bytes, 0 for none; and of three bytes.
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> last_;
+  // By position slot, one per position of two windows: the position before it + kBias of its
+  // hash, 0 for none. A slot is written again only when its position has left the window.
+  std::vector<std::uint32_t> prev_;
+  std::size_t chain_mask_;      // of a position's slot of prev_
+  std::size_t four_bytes_end_;  // the positions before it have four bytes
+  unsigned hash_shift_;
+  unsigned last_shift_;
   std::array<Stretch, kStretchSlots> stretches_{};
 };
 
