@@ -742,12 +742,11 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
       // Up to the next position searched, positions are only added to the chains.
       std::size_t stop = reach - before;
       if (pos < landing) stop = std::min(stop, landing - kEndsBeforeWhole);
-      const auto matches_so_far = static_cast<std::uint32_t>(found.matches.size());
-      for (; pos < stop; ++pos) {
-        found.first_match[pos] = matches_so_far;
-        finder.Insert(pos);
-      }
-      --pos;
+      std::fill(found.first_match.begin() + static_cast<std::ptrdiff_t>(pos),
+                found.first_match.begin() + static_cast<std::ptrdiff_t>(stop),
+                static_cast<std::uint32_t>(found.matches.size()));
+      finder.InsertRange(pos, stop);
+      pos = stop - 1;
       continue;
     }
     found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
