@@ -1032,8 +1032,13 @@ std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals liter
     CheapestFast(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
   }
   std::vector<Step> path;
-  for (std::size_t pos = 0; pos < data.size(); pos += buffers.steps[pos].length) {
-    path.push_back(buffers.steps[pos]);
+  const Step* const steps = buffers.steps.data();
+  const std::size_t size = data.size();
+  for (std::size_t pos = 0; pos < size; pos += steps[pos].length) {
+    // Each step's place depends on the one before, and the parse wrote them last to first: what
+    // lies a few pages ahead is fetched early.
+    __builtin_prefetch(steps + std::min(pos + 2048, size));
+    path.push_back(steps[pos]);
   }
   if (data.size() > kKeptInputBytes) buffers = ParseBuffers{};
   return path;
