@@ -916,7 +916,12 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     std::uint64_t cheapest = ~std::uint64_t{0};
     // The lengths up to kSingleLengths have a length code each.
     const unsigned singles = std::min<unsigned>(match.length, kSingleLengths);
-    unsigned length = shorter + 1;
+    // A length that ends further back than matches are followed back from the match's end (and a
+    // few more) lands inside the stretch the match covers, where only literals are weighed: a
+    // longer length, landing where the stretch ends, costs less than the literals up to there.
+    constexpr unsigned kLandsInside = kFollowBack + 8;
+    unsigned length =
+        std::max(shorter + 1, match.length > kLandsInside ? match.length - kLandsInside : 0u);
     for (; length <= singles; ++length) {
       cheapest = std::min(
           cheapest, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
