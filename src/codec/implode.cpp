@@ -703,7 +703,7 @@ struct SearchSpacing {
 };
 // Past a long match one search is enough; prose, whose matches are short, takes more searches
 // around each of them in the largest window, where it has most to choose from.
-constexpr unsigned kLongMatchBytes = 16;
+constexpr unsigned kLongMatchBytes = 8;
 constexpr SearchSpacing kAfterLongMatch{1, 1};
 SearchSpacing SpacingAfterShortMatch(std::size_t dictionary_bytes) {
   return dictionary_bytes == fmt::kMaxDictionaryBytes ? SearchSpacing{2, 2} : SearchSpacing{1, 1};
