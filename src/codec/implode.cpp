@@ -708,8 +708,12 @@ constexpr SearchSpacing kAfterLongMatch{1, 1};
 SearchSpacing SpacingAfterShortMatch(std::size_t dictionary_bytes) {
   return dictionary_bytes == fmt::kMaxDictionaryBytes ? SearchSpacing{2, 2} : SearchSpacing{1, 1};
 }
-// A match found is followed back this far over the positions that were not searched.
+// A match found is followed back at most this far over the positions that were not searched;
+// in the smallest window, whose matches are shorter, half as far.
 constexpr unsigned kFollowBack = 128;
+unsigned FollowBack(std::size_t dictionary_bytes) {
+  return dictionary_bytes == (64u << fmt::kMinDictionaryBits) ? kFollowBack / 2 : kFollowBack;
+}
 // Besides its whole length, a match weighs this many lengths just short of it.
 constexpr unsigned kEndsBeforeWhole = 1;
 
@@ -731,6 +735,7 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   std::size_t search_until = 0;   // positions before this are searched whatever the reach
   std::size_t last_searched = 0;  // matches are followed back no further than after it
   const SearchSpacing after_short = SpacingAfterShortMatch(dictionary_bytes);
+  const unsigned follow_back = FollowBack(dictionary_bytes);
   unsigned before = after_short.before;  // of the match that set the reach
   // The end of the match that last moved the reach on by more than `before`: the parse lands there
   // and just short of it, so those positions are searched even when later searches have moved the
@@ -752,9 +757,9 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
     const std::size_t first = found.matches.size();
     const std::size_t end = pos + finder.Search(pos, found.matches);
-    // Back to just after the position searched before, and no further than kFollowBack.
+    // Back to just after the position searched before, and no further than follow_back.
     const std::size_t room =
-        pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, kFollowBack) : 0;
+        pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, follow_back) : 0;
     std::size_t reached = pos;  // the first position a match followed back reaches
     for (std::size_t i = room > 0 ? first : found.matches.size(); i < found.matches.size(); ++i) {
       const Match match = found.matches[i];
