@@ -880,9 +880,9 @@ static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 // whole; of a match followed back, only its whole length (its shorter ones were measured to save
 // less than a hundredth of a per cent). Inside the matches found, where nothing was searched, only
 // literals are weighed: a path that leaves a long match there for literals is hardly ever the
-// cheapest. The steps are weighed
-// without branches (their outcome is a coin toss on pictures), and the costs of the next two
-// positions, which every position's cost depends on, are kept out of memory.
+// cheapest, and no length of a match lands far inside the stretch it covers. The steps are
+// weighed without branches (their outcome is a coin toss on pictures), and the costs of the next
+// two positions, which every position's cost depends on, are kept out of memory.
 void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
                   const Candidates& found, ParseArray<std::uint32_t>& cost,
                   ParseArray<Step>& steps) {
