@@ -957,6 +957,7 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     std::uint64_t whole_from_end;
   };
   std::vector<Reaching> reaching;
+  std::uint32_t reaching_from = 0;  // the first position any of them reaches
   std::size_t group = followed.size();
   std::uint32_t next = 0;             // the cost of pos + 1
   std::uint32_t after_next = kNever;  // ... and of pos + 2
@@ -986,6 +987,7 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     if (group > 0 && followed[group - 1].searched > pos) {
       const std::uint32_t searched = followed[group - 1].searched;
       reaching.clear();
+      reaching_from = searched;
       for (; group > 0 && followed[group - 1].searched == searched; --group) {
         const FollowedMatch& match = followed[group - 1];
         // The step from pos is StepKey(costs[end] + distance cost + kLengthCosts[end - pos],
@@ -996,7 +998,11 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
             StepKey(costs[match.end] + match_cost(match.distance), 0, match.distance) -
             (std::uint64_t{match.end} << 13);
         reaching.push_back({match.first, match.end, whole_from_end});
+        reaching_from = std::min(reaching_from, match.first);
       }
+    } else if (pos < reaching_from) {
+      reaching.clear();  // they start after pos
+      reaching_from = 0;
     }
     for (const Reaching& match : reaching) {
       // Before the match's first position the length may run past the longest; its key is not
