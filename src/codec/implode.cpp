@@ -959,13 +959,19 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
   std::vector<Reaching> reaching;
   std::uint32_t reaching_from = 0;  // the first position any of them reaches
   std::size_t group = followed.size();
+  // The searched position of followed[group - 1] (none: 0, before every pos).
+  std::uint32_t next_group = group > 0 ? followed[group - 1].searched : 0;
   std::uint32_t next = 0;             // the cost of pos + 1
   std::uint32_t after_next = kNever;  // ... and of pos + 2
   std::size_t next_inside = found.inside.size();
+  // Where the next stretch inside the matches found, going back, ends (none: 0, before every pos).
+  auto stretch_end = [&] { return next_inside > 0 ? found.inside[next_inside - 1][1] : 0u; };
+  std::size_t inside_end = stretch_end();
   for (std::size_t pos = size; pos-- > 0;) {
-    if (next_inside > 0 && found.inside[next_inside - 1][1] == pos + 1) {
+    if (pos + 1 == inside_end) {
       --next_inside;
       const std::size_t first = found.inside[next_inside][0];
+      inside_end = stretch_end();
       for (std::size_t at = pos + 1; at-- > first;) {
         after_next = next;
         next += literal_costs[bytes[at]];
@@ -984,8 +990,8 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
           std::min(options, weigh(from, matches[i], shorter, match_cost(matches[i].distance)));
       shorter = std::max<unsigned>(shorter, matches[i].length);
     }
-    if (group > 0 && followed[group - 1].searched > pos) {
-      const std::uint32_t searched = followed[group - 1].searched;
+    if (next_group > pos) {
+      const std::uint32_t searched = next_group;
       reaching.clear();
       reaching_from = searched;
       for (; group > 0 && followed[group - 1].searched == searched; --group) {
@@ -1000,6 +1006,7 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
         reaching.push_back({match.first, match.end, whole_from_end});
         reaching_from = std::min(reaching_from, match.first);
       }
+      next_group = group > 0 ? followed[group - 1].searched : 0;
     } else if (pos < reaching_from) {
       reaching.clear();  // they start after pos
       reaching_from = 0;
