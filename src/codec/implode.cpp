@@ -164,10 +164,17 @@ unsigned DictionaryBits(unsigned dictionary_bytes) {
   throw std::invalid_argument("implode dictionary size must be 1024, 2048 or 4096 bytes");
 }
 
-std::uint32_t Hash3(const std::uint8_t* bytes, unsigned hash_bits) {
-  const std::uint32_t key = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
-  return (key * 2654435761u) >> (32 - hash_bits);
+// The top `bits` bits of key scattered by a multiplication: a table slot of key.
+constexpr std::uint32_t HashSlot(std::uint32_t key, unsigned bits) {
+  return (key * 2654435761u) >> (32 - bits);
 }
+
+std::uint32_t Hash3(const std::uint8_t* bytes, unsigned hash_bits) {
+  return HashSlot(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16), hash_bits);
+}
+
+// How far back a pair (2-byte match) can reach: its distance has fewer low bits.
+constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
 
 // Number of equal bytes just before a and just before b, at most max_bytes.
 unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
@@ -346,9 +353,7 @@ class ChainFinder {
         last_(std::size_t{1} << last_bits_, 0),
         prev_(2 * dictionary_bytes),
         chain_mask_(2 * dictionary_bytes - 1),
-        four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0),
-        hash_shift_(32 - hash_bits_),
-        last_shift_(32 - last_bits_) {}
+        four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {}
 
   // Only adds pos to its chain.
   void Insert(std::size_t pos) {
@@ -371,15 +376,15 @@ class ChainFinder {
     std::uint32_t* const last = last_.data();
     std::uint32_t* const head = head_.data();
     std::uint32_t* const prev = prev_.data();
-    const unsigned hash_shift = hash_shift_;
-    const unsigned last_shift = last_shift_;
+    const unsigned hash_bits = hash_bits_;
+    const unsigned last_bits = last_bits_;
     const std::size_t chain_mask = chain_mask_;
     std::size_t pos = first;
     for (; pos < four_bytes_end; ++pos) {
       std::uint32_t key;
       std::memcpy(&key, data_ + pos, 4);
-      last[((key << 8) * 2654435761u) >> last_shift] = static_cast<std::uint32_t>(pos + kBias);
-      std::uint32_t& slot = head[(key * 2654435761u) >> hash_shift];
+      last[LastSlot(key, last_bits)] = static_cast<std::uint32_t>(pos + kBias);
+      std::uint32_t& slot = head[HashSlot(key, hash_bits)];
       prev[pos & chain_mask] = slot;
       slot = static_cast<std::uint32_t>(pos + kBias);
     }
@@ -503,11 +508,12 @@ class ChainFinder {
   }
 
   // The chain of a key's four bytes.
-  std::uint32_t Hash(std::uint32_t key) const { return (key * 2654435761u) >> hash_shift_; }
+  std::uint32_t Hash(std::uint32_t key) const { return HashSlot(key, hash_bits_); }
   // The slot of last_ of a key's first three bytes (shifted up, the fourth drops out).
-  std::uint32_t LastSlot(std::uint32_t key) const {
-    return ((key << 8) * 2654435761u) >> last_shift_;
+  static std::uint32_t LastSlot(std::uint32_t key, unsigned bits) {
+    return HashSlot(key << 8, bits);
   }
+  std::uint32_t LastSlot(std::uint32_t key) const { return LastSlot(key, last_bits_); }
 
   // How many bytes from at on equal the byte period bytes after each, at most max_bytes.
   unsigned RepeatsAfter(std::size_t at, std::size_t period, unsigned max_bytes) const {
@@ -535,8 +541,6 @@ class ChainFinder {
   std::vector<std::uint32_t> prev_;
   std::size_t chain_mask_;      // of a position's slot of prev_
   std::size_t four_bytes_end_;  // the positions before it have four bytes
-  unsigned hash_shift_;
-  unsigned last_shift_;
   std::array<Stretch, kStretchSlots> stretches_{};
 };
 
@@ -633,7 +637,6 @@ struct Candidates {
 // Sets the distance of the nearest pair (2-byte match) within reach at each position, 0 for none.
 // A pass of its own: beside the search, its table's loads and stores slowed both.
 void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
-  constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
   const std::size_t size = data.size();
   ParseArray<std::uint16_t>& out = found.pair_distance;
   out.resize(size);
@@ -896,7 +899,6 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
   // Far above the cost of any path, yet far from overflowing when added to.
   constexpr std::uint32_t kNever = 1u << 30;
   // A pair's cost by its distance; distance 0, no pair, costs kNever.
-  constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
   std::array<std::uint32_t, kPairReach + 1> pair_costs;
   pair_costs[0] = kNever;
   for (std::size_t distance = 1; distance <= kPairReach; ++distance) {
