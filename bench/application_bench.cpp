@@ -4,10 +4,8 @@
 // whose virtual clock jumps over the waits (a share of it would mean nothing); and the passes a
 // second of a loop that redraws on every pass (the redraw pace holds it near 25).
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -26,16 +24,6 @@
 
 namespace zemrak {
 namespace {
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // A view that counts its passes, redraws on each when asked, and ends after `seconds` of the
 // clock `now` (virtual or real).
@@ -67,11 +55,11 @@ Figures Measure(bool redraw, double seconds, const std::function<double()>& now)
   Application application;
   application.Init();
   WaitingView view(redraw, seconds, now);
-  const double cpu_start = CpuSeconds();
+  const double cpu_start = bench::ProcessCpuSeconds();
   const double start = now();
   view.Execute();
   const double elapsed = now() - start;
-  const double cpu = CpuSeconds() - cpu_start;
+  const double cpu = bench::ProcessCpuSeconds() - cpu_start;
   application.Done();
   return {cpu, cpu / elapsed, view.passes / elapsed};
 }
@@ -89,9 +77,9 @@ void MeasureHeadless() {
   test_support::ReaderFixture fixture;
   HeadlessMachine& machine = fixture.Machine();
   const auto virtual_now = [&machine] { return machine.NowUs() / 1e6; };
-  const double wall_start = WallSeconds();
+  const double wall_start = bench::WallSeconds();
   const Figures waiting = Measure(false, 10, virtual_now);
-  const double wall = WallSeconds() - wall_start;
+  const double wall = bench::WallSeconds() - wall_start;
   const Figures redrawing = Measure(true, 2, virtual_now);
   std::printf(
       "application headless waiting 10 virtual s for input: %.1f ms of CPU in %.1f ms of real "
@@ -113,8 +101,8 @@ void MeasureDesktop() {
   dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
   XmsDriver xms;
   InstallMachine(CreateDesktopMachine());
-  const Figures waiting = Measure(false, 10, WallSeconds);
-  const Figures redrawing = Measure(true, 2, WallSeconds);
+  const Figures waiting = Measure(false, 10, bench::WallSeconds);
+  const Figures redrawing = Measure(true, 2, bench::WallSeconds);
   InstallMachine(nullptr);
   PrintFigures("desktop", waiting, redrawing);
 }

@@ -11,6 +11,11 @@ namespace zemrak::bench {
 // Wall time of one iteration of the named benchmark in seconds, or 0 when it did not run.
 double RealTimeSeconds(const std::string& name);
 
+// The CPU time of the calling thread, of the whole process, and the wall clock, in seconds.
+double ThreadCpuSeconds();
+double ProcessCpuSeconds();
+double WallSeconds();
+
 // Registers a summary to print after the runs; returns true so it can initialise a constant.
 bool AddSummary(std::function<void()> print);
 

@@ -5,6 +5,7 @@
 // After Google Benchmark's own table the program prints plain lines of ratios, each measured in
 // this run:
 //   implode <input> <mode>: speed ours/peer N.NNx ... size ours/peer 0.NNNN, fast/exact 1.NNNN
+//     (the speed is the median of rounds in which ours and the peer's take turns, on CPU time)
 //     (goals: speed >= 1, size < 1 on text and pictures, fast within 1% of the exact parse)
 //   explode <input> <literals>: ours/peer on the peer's streams N.NNx, our streams/the peer's
 //     N.NNx  (goals: >= 1.5 against the peer; our own streams within 1.2x of the peer's)
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,26 +173,82 @@ void RegisterExplode(const std::string& name, const Input& input, std::vector<By
       ->MinTime(0.2);
 }
 
-void RegisterImplode(const std::string& name, const Input& input, Mode mode, bool ours) {
+// The CPU times of each round of one input's implode in one mode, ours and the peer's.
+struct ImplodeRounds {
+  std::vector<double> ours;
+  std::vector<double> peer;
+};
+
+std::map<std::string, ImplodeRounds>& Rounds() {
+  static std::map<std::string, ImplodeRounds> rounds;
+  return rounds;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Ours and the peer's implode of the input take turns, the first of the two swapped each round,
+// each timed on the thread's CPU clock. On a shared machine one run after the other moved the
+// ratio by several per cent from run to run, as the load came and went between the two; taking
+// turns, both see the same load, and the median of the rounds' ratios drops the rounds it hit.
+// The benchmark's own time is ours.
+void RegisterImplode(const std::string& name, const Input& input, Mode mode) {
   benchmark::RegisterBenchmark(
       name.c_str(),
-      [&input, mode, ours](benchmark::State& state) {
+      [&input, mode, name](benchmark::State& state) {
+        ImplodeRounds& rounds = Rounds()[name];
+        rounds = {};  // only the last run, the one reported, counts
+        bool ours_first = (state.iterations() & 1) == 0;
         for (auto _ : state) {
-          for (const Bytes& item : input.items) {
-            Bytes stream = ours ? Implode(item, mode.literals, mode.dictionary_bytes)
-                                : oracle::OracleImplode(item, mode.literals, mode.dictionary_bytes);
-            benchmark::DoNotOptimize(stream.data());
+          double seconds[2] = {0, 0};  // ours, the peer's
+          for (const bool ours : {ours_first, !ours_first}) {
+            const double start = bench::ThreadCpuSeconds();
+            for (const Bytes& item : input.items) {
+              Bytes stream = ours ? Implode(item, mode.literals, mode.dictionary_bytes)
+                                  : oracle::OracleImplode(item, mode.literals,
+                                                          mode.dictionary_bytes);
+              benchmark::DoNotOptimize(stream.data());
+            }
+            seconds[ours ? 0 : 1] = bench::ThreadCpuSeconds() - start;
           }
+          ours_first = !ours_first;
+          rounds.ours.push_back(seconds[0]);
+          rounds.peer.push_back(seconds[1]);
+          state.SetIterationTime(seconds[0]);
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                                 static_cast<std::int64_t>(input.bytes));
       })
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
-      ->MinTime(0.2);
+      ->MinTime(0.4);
 }
 
-std::string ImplodeName(const Input& input, const Mode& mode, const char* who) {
-  return std::string("implode/") + who + "/" + Slug(input.name) + "/" +
+// Of the rounds of an implode benchmark: the median of peer/ours, and the median time of each in
+// ms; zeros when it did not run.
+struct ImplodeTimes {
+  double speed = 0;
+  double ours_ms = 0;
+  double peer_ms = 0;
+};
+
+ImplodeTimes MeasuredImplode(const std::string& name) {
+  const auto found = Rounds().find(name);
+  if (found == Rounds().end() || found->second.ours.empty()) return {};
+  const ImplodeRounds& rounds = found->second;
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < rounds.ours.size(); ++i) {
+    if (rounds.ours[i] > 0) ratios.push_back(rounds.peer[i] / rounds.ours[i]);
+  }
+  return {Median(ratios), Median(rounds.ours) * 1e3, Median(rounds.peer) * 1e3};
+}
+
+std::string ImplodeName(const Input& input, const Mode& mode) {
+  return std::string("implode/ours-and-peer/") + Slug(input.name) + "/" +
          LiteralsName(mode.literals) + "/" + std::to_string(mode.dictionary_bytes);
 }
 
@@ -215,8 +273,7 @@ void RegisterAll() {
   }
   for (const Input& input : Inputs()) {
     for (const Mode& mode : kModes) {
-      RegisterImplode(ImplodeName(input, mode, "ours"), input, mode, true);
-      RegisterImplode(ImplodeName(input, mode, "peer"), input, mode, false);
+      RegisterImplode(ImplodeName(input, mode), input, mode);
     }
   }
 }
@@ -267,12 +324,11 @@ void PrintSummary() {
           return;
         }
       }
-      const double ours_ms = Ms(ImplodeName(input, mode, "ours"));
-      const double peer_ms = Ms(ImplodeName(input, mode, "peer"));
+      const ImplodeTimes times = MeasuredImplode(ImplodeName(input, mode));
       const double size = static_cast<double>(TotalBytes(fast)) / TotalBytes(peer);
       const double from_exact = static_cast<double>(TotalBytes(fast)) / TotalBytes(exact);
       if (input.compressible) {
-        if (ours_ms > 0 && peer_ms > 0) slowest = std::min(slowest, peer_ms / ours_ms);
+        if (times.speed > 0) slowest = std::min(slowest, times.speed);
         largest = std::max(largest, size);
         farthest = std::max(farthest, from_exact);
       }
@@ -281,9 +337,8 @@ void PrintSummary() {
           "size ours/peer %.4f (ours %7zu, exact %7zu, peer %7zu, input %7zu)  fast/exact "
           "%.4f\n",
           input.name.c_str(), Describe(mode).c_str(),
-          ours_ms > 0 && peer_ms > 0 ? peer_ms / ours_ms : 0.0,
-          ours_ms > 0 ? input.bytes / ours_ms / 1e3 : 0.0,
-          peer_ms > 0 ? input.bytes / peer_ms / 1e3 : 0.0, size, TotalBytes(fast),
+          times.speed, times.ours_ms > 0 ? input.bytes / times.ours_ms / 1e3 : 0.0,
+          times.peer_ms > 0 ? input.bytes / times.peer_ms / 1e3 : 0.0, size, TotalBytes(fast),
           TotalBytes(exact), TotalBytes(peer), input.bytes, from_exact);
     }
   }

@@ -4,9 +4,7 @@
 //   issue animated items built (decode and conversion of every frame)/memcpy of their pixels: N.NNx
 //   issue desktop cover with the information item running: N.NN% of one core   (goal < 2%)
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,16 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // A folder holding the sample's data file, the current directory while it lives.
 struct SampleFolder {
   SampleFolder() {
@@ -56,7 +44,7 @@ struct SampleFolder {
 // mouse, header, shared pictures), the title picture loaded and drawn, the screen presented at the
 // next poll point. Answers the seconds it took.
 double StartToTitle() {
-  const double start = WallSeconds();
+  const double start = bench::WallSeconds();
   CheckDataFile();
   Application application;
   application.Init();
@@ -64,7 +52,7 @@ double StartToTitle() {
   title.Init();
   title.Draw();
   TheMachine().Delay(0);
-  const double took = WallSeconds() - start;
+  const double took = bench::WallSeconds() - start;
   title.Done();
   application.Done();
   return took;
@@ -129,9 +117,9 @@ std::pair<double, double> RunCover(double seconds, const std::function<double()>
   application.Init();
   BuildCover(application);
   application.Insert(std::make_unique<Ender>(seconds, now));
-  const double cpu_start = CpuSeconds(), start = now();
+  const double cpu_start = bench::ProcessCpuSeconds(), start = now();
   application.Run();
-  const std::pair<double, double> spent{CpuSeconds() - cpu_start, now() - start};
+  const std::pair<double, double> spent{bench::ProcessCpuSeconds() - cpu_start, now() - start};
   application.Done();
   return spent;
 }
@@ -148,7 +136,7 @@ void MeasureDesktop() {
   InstallMachine(CreateDesktopMachine());
   StartToTitle();  // the window's first opening costs the display server's start
   const double to_title = BestOf(5, StartToTitle);
-  const auto [cpu, wall] = RunCover(10, WallSeconds);
+  const auto [cpu, wall] = RunCover(10, bench::WallSeconds);
   const double share = cpu / wall;
   InstallMachine(nullptr);
   std::printf("issue desktop start to the title screen presented: %.1f ms\n", 1e3 * to_title);

@@ -3,7 +3,6 @@
 // (sinc), in the output's 1,024-frame buffers. Goal: above 200 times real time, so the music costs
 // below 0.5% of a core.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,12 +23,6 @@ std::vector<std::uint8_t> SampleModule() {
   std::ifstream in(std::filesystem::path(ZEMRAK_SAMPLE_ISSUE_DIR) / "zemrak6.s3m",
                    std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 struct Setting {
@@ -56,12 +49,12 @@ double Speed(const std::vector<std::uint8_t>& module_bytes, const SoundSettings&
   const int channels = settings.stereo ? 2 : 1;
   std::vector<std::int16_t> buffer(std::size_t(kBufferFrames) * channels);
   const auto buffers = static_cast<long>(seconds * settings.rate / kBufferFrames);
-  const double start = ThreadCpuSeconds();
+  const double start = bench::ThreadCpuSeconds();
   for (long i = 0; i < buffers; ++i) {
     player->Render(buffer.data(), kBufferFrames, channels, settings.rate);
     benchmark::DoNotOptimize(buffer.data());
   }
-  const double cpu = ThreadCpuSeconds() - start;
+  const double cpu = bench::ThreadCpuSeconds() - start;
   return cpu > 0 ? double(buffers) * kBufferFrames / settings.rate / cpu : 0;
 }
 
