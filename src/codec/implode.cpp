@@ -406,7 +406,10 @@ class ChainFinder {
     // walk finds.
     unsigned found = 2;
     std::uint32_t& last = last_[LastSlot(key)];
-    if (pos + kBias - last <= dictionary_bytes_) {
+    // Every position passes through last_, so when the newest one of these three bytes' slot lies
+    // outside the window, no place in the window starts with them.
+    const bool in_window = pos + kBias - last <= dictionary_bytes_;
+    if (in_window) {
       std::uint32_t there;
       // The place lies 3 bytes or more before the end.
       std::memcpy(&there, data_ + last - kBias, 4);
@@ -423,6 +426,7 @@ class ChainFinder {
     std::uint32_t link = head;
     prev_[pos & chain_mask_] = link;
     head = static_cast<std::uint32_t>(pos + kBias);
+    if (!in_window) return 2;
 
     // Below four bytes, a place of the chain is not worth recording.
     unsigned best = 3;
@@ -656,7 +660,8 @@ void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
     const std::uint32_t now = start + static_cast<std::uint32_t>(pos);
     const std::uint32_t distance = now - seen_at[pair];
     seen_at[pair] = now;
-    out[pos] = distance <= kPairReach ? static_cast<std::uint16_t>(distance) : 0;
+    // Without a branch: whether a pair lies within reach is a coin toss in prose.
+    out[pos] = static_cast<std::uint16_t>(distance & (0u - (distance <= kPairReach)));
   }
   out[size - 1] = 0;
 }
@@ -783,15 +788,13 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
           {static_cast<std::uint32_t>(last_searched + 1), static_cast<std::uint32_t>(reached)});
     }
     last_searched = pos;
-    if (end > reach) {
-      const SearchSpacing spacing = end - pos >= kLongMatchBytes ? kAfterLongMatch : after_short;
-      if (end > reach + before) {
-        search_until = pos + 1 + spacing.after;
-        landing = end;
-      }
-      reach = end;
-      before = spacing.before;
-    }
+    // Without branches: whether a search reaches further is a coin toss in prose.
+    const SearchSpacing spacing = end - pos >= kLongMatchBytes ? kAfterLongMatch : after_short;
+    const bool much_further = end > reach + before;
+    search_until = much_further ? pos + 1 + spacing.after : search_until;
+    landing = much_further ? end : landing;
+    before = end > reach ? spacing.before : before;
+    reach = std::max(reach, end);
   }
   found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
 }
