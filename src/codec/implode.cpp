@@ -880,6 +880,19 @@ constexpr Step KeyStep(std::uint64_t key) {
 }
 static_assert(fmt::kEndLength < 0x400 && fmt::kMaxDictionaryBytes < 0x2000);
 
+// A match length's part of a step's key, its code's cost included: the key of a step of that
+// length from a position whose cost is cost, over a match whose distance costs base, is
+// (cost << 32) + kLengthKeys[length] + ((base << 32) | distance). The fields do not overlap, so
+// the sum carries nothing from one into the next.
+constexpr std::array<std::uint64_t, fmt::kMaxMatchBytes + 1> BuildLengthKeys() {
+  std::array<std::uint64_t, fmt::kMaxMatchBytes + 1> keys{};
+  for (unsigned length = fmt::kMinMatchBytes; length <= fmt::kMaxMatchBytes; ++length) {
+    keys[length] = StepKey(kLengthCosts[length], length, 0);
+  }
+  return keys;
+}
+constexpr auto kLengthKeys = BuildLengthKeys();
+
 // The cheapest parse among the candidates of the chain search. Of the lengths of a match that
 // share a length code only the shortest and the longest are weighed, which saves keeping the range
 // minima and loses a few tenths of a per cent at most, and the few lengths just short of the
@@ -924,6 +937,10 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
   auto weigh = [](const std::uint32_t* from, const Match match, unsigned shorter,
                   std::uint32_t base) {
     std::uint64_t cheapest = ~std::uint64_t{0};
+    const std::uint64_t match_key = (std::uint64_t{base} << 32) | match.distance;
+    auto key = [&](unsigned length) {
+      return (std::uint64_t{from[length]} << 32) + kLengthKeys[length] + match_key;
+    };
     // The lengths up to kSingleLengths have a length code each.
     const unsigned singles = std::min<unsigned>(match.length, kSingleLengths);
     // A length that ends further back than matches are followed back from the match's end (and a
@@ -933,14 +950,12 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     unsigned length =
         std::max(shorter + 1, match.length > kLandsInside ? match.length - kLandsInside : 0u);
     for (; length <= singles; ++length) {
-      cheapest = std::min(
-          cheapest, StepKey(from[length] + base + kLengthCosts[length], length, match.distance));
+      cheapest = std::min(cheapest, key(length));
     }
     while (length <= match.length) {
       const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
-      const std::uint32_t price = base + kLengthCosts[length];
-      cheapest = std::min(cheapest, StepKey(from[length] + price, length, match.distance));
-      cheapest = std::min(cheapest, StepKey(from[last] + price, last, match.distance));
+      cheapest = std::min(cheapest, key(length));
+      cheapest = std::min(cheapest, key(last));
       length = last + 1;
     }
     // And the lengths just short of the whole: the positions just before a match's end are the
@@ -948,8 +963,7 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     for (unsigned k = 1; k <= kEndsBeforeWhole; ++k) {
       const unsigned near = match.length - k;
       if (near <= shorter || near < fmt::kMinMatchBytes) break;
-      cheapest =
-          std::min(cheapest, StepKey(from[near] + base + kLengthCosts[near], near, match.distance));
+      cheapest = std::min(cheapest, key(near));
     }
     return cheapest;
   };
