@@ -656,7 +656,8 @@ void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
   std::uint32_t* const seen_at = found.pair_seen.data();
   const std::uint8_t* const bytes = data.data();
   for (std::size_t pos = 0; pos + 1 < size; ++pos) {
-    const unsigned pair = bytes[pos] | (bytes[pos + 1] << 8);
+    std::uint16_t pair;  // the two bytes as one number, in whatever order: it only names a slot
+    std::memcpy(&pair, bytes + pos, 2);
     const std::uint32_t now = start + static_cast<std::uint32_t>(pos);
     const std::uint32_t distance = now - seen_at[pair];
     seen_at[pair] = now;
