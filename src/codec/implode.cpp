@@ -35,6 +35,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/explode.h"
 
 namespace zemrak {
@@ -179,6 +183,17 @@ constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
 // Number of equal bytes just before a and just before b, at most max_bytes.
 unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
   unsigned count = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor has the instructions: the matches of pictures run long.
+  while (count + 16 <= max_bytes) {
+    const __m128i bytes_a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a - count - 16));
+    const __m128i bytes_b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b - count - 16));
+    const unsigned differ =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes_a, bytes_b))) & 0xFFFFu;
+    if (differ != 0) return count + static_cast<unsigned>(__builtin_clz(differ)) - 16;
+    count += 16;
+  }
+#endif
   while (count + 8 <= max_bytes) {
     std::uint64_t word_a;
     std::uint64_t word_b;
@@ -197,6 +212,16 @@ unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigne
 // Number of equal leading bytes of a and b, at most max_bytes.
 unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
   unsigned count = 0;
+#if defined(__SSE2__)
+  while (count + 16 <= max_bytes) {
+    const __m128i bytes_a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + count));
+    const __m128i bytes_b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + count));
+    const unsigned differ =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes_a, bytes_b))) & 0xFFFFu;
+    if (differ != 0) return count + static_cast<unsigned>(__builtin_ctz(differ));
+    count += 16;
+  }
+#endif
   while (count + 8 <= max_bytes) {
     std::uint64_t word_a;
     std::uint64_t word_b;
