@@ -5,16 +5,18 @@
 // After Google Benchmark's own table the program prints plain lines of ratios, each measured in
 // this run:
 //   implode <input> <mode>: speed ours/peer N.NNx ... size ours/peer 0.NNNN, fast/exact 1.NNNN
-//     (the speed is the median of rounds in which ours and the peer's take turns, on CPU time)
 //     (goals: speed >= 1, size < 1 on text and pictures, fast within 1% of the exact parse)
 //   explode <input> <literals>: ours/peer on the peer's streams N.NNx, our streams/the peer's
 //     N.NNx  (goals: >= 1.5 against the peer; our own streams within 1.2x of the peer's)
+// Each ratio of speeds is the median of rounds in which the codecs compared take turns, on CPU
+// time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,42 +148,10 @@ std::size_t OracleExplode(const Bytes& stream, Bytes& out) {
   return oracle::OracleExplodeInto(stream, out, written) == 0 ? written : 0;
 }
 
-// Decodes every stream of an input with one of the decoders.
-void RegisterExplode(const std::string& name, const Input& input, std::vector<Bytes> streams,
-                     bool ours) {
-  benchmark::RegisterBenchmark(
-      name.c_str(),
-      [&input, streams = std::move(streams), ours](benchmark::State& state) {
-        std::vector<Bytes> out;
-        for (const Bytes& item : input.items) out.emplace_back(item.size());
-        for (auto _ : state) {
-          for (std::size_t i = 0; i < streams.size(); ++i) {
-            const std::size_t written =
-                ours ? OurExplode(streams[i], out[i]) : OracleExplode(streams[i], out[i]);
-            if (written != input.items[i].size()) {
-              state.SkipWithError("a stream did not decode to its input");
-              return;
-            }
-            benchmark::DoNotOptimize(out[i].data());
-          }
-          benchmark::ClobberMemory();
-        }
-        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                static_cast<std::int64_t>(input.bytes));
-      })
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(0.2);
-}
-
-// The CPU times of each round of one input's implode in one mode, ours and the peer's.
-struct ImplodeRounds {
-  std::vector<double> ours;
-  std::vector<double> peer;
-};
-
-std::map<std::string, ImplodeRounds>& Rounds() {
-  static std::map<std::string, ImplodeRounds> rounds;
-  return rounds;
+// The CPU seconds of each contender in each round of a benchmark run in turns, by name.
+std::map<std::string, std::vector<std::vector<double>>>& TurnTimes() {
+  static std::map<std::string, std::vector<std::vector<double>>> times;
+  return times;
 }
 
 double Median(std::vector<double> values) {
@@ -191,69 +161,109 @@ double Median(std::vector<double> values) {
   return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-// Ours and the peer's implode of the input take turns, the first of the two swapped each round,
-// each timed on the thread's CPU clock. On a shared machine one run after the other moved the
-// ratio by several per cent from run to run, as the load came and went between the two; taking
-// turns, both see the same load, and the median of the rounds' ratios drops the rounds it hit.
-// The benchmark's own time is ours.
-void RegisterImplode(const std::string& name, const Input& input, Mode mode) {
+// One of the contenders of a benchmark in turns: it does its work on the whole input once and
+// answers whether the work came out right.
+using Contender = std::function<bool()>;
+
+// Contenders that take turns on one input: in each round each runs once, the first of them moving
+// on by one from round to round, each timed on the thread's CPU clock. On a shared machine,
+// running one for a while and then the other moved their ratio by several per cent from run to
+// run as the load came and went between the two; taking turns, all see the same load, and the
+// median of the rounds' ratios drops the rounds it hit. The benchmark's own time is the first
+// contender's.
+void RegisterTurns(const std::string& name, std::size_t input_bytes,
+                   std::vector<Contender> contenders) {
   benchmark::RegisterBenchmark(
       name.c_str(),
-      [&input, mode, name](benchmark::State& state) {
-        ImplodeRounds& rounds = Rounds()[name];
-        rounds = {};  // only the last run, the one reported, counts
-        bool ours_first = (state.iterations() & 1) == 0;
+      [name, input_bytes, contenders = std::move(contenders)](benchmark::State& state) {
+        std::vector<std::vector<double>>& times = TurnTimes()[name];
+        times.assign(contenders.size(), {});  // only the last run, the one reported, counts
+        std::size_t first = 0;
+        std::vector<double> seconds(contenders.size());
         for (auto _ : state) {
-          double seconds[2] = {0, 0};  // ours, the peer's
-          for (const bool ours : {ours_first, !ours_first}) {
+          for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+            const std::size_t who = (first + turn) % contenders.size();
             const double start = bench::ThreadCpuSeconds();
-            for (const Bytes& item : input.items) {
-              Bytes stream = ours ? Implode(item, mode.literals, mode.dictionary_bytes)
-                                  : oracle::OracleImplode(item, mode.literals,
-                                                          mode.dictionary_bytes);
-              benchmark::DoNotOptimize(stream.data());
+            const bool right = contenders[who]();
+            seconds[who] = bench::ThreadCpuSeconds() - start;
+            if (!right) {
+              state.SkipWithError("a contender's work did not come out right");
+              times.assign(contenders.size(), {});
+              return;
             }
-            seconds[ours ? 0 : 1] = bench::ThreadCpuSeconds() - start;
           }
-          ours_first = !ours_first;
-          rounds.ours.push_back(seconds[0]);
-          rounds.peer.push_back(seconds[1]);
+          first = (first + 1) % contenders.size();
+          for (std::size_t who = 0; who < contenders.size(); ++who) {
+            times[who].push_back(seconds[who]);
+          }
           state.SetIterationTime(seconds[0]);
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                static_cast<std::int64_t>(input.bytes));
+                                static_cast<std::int64_t>(input_bytes));
       })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->MinTime(0.4);
 }
 
-// Of the rounds of an implode benchmark: the median of peer/ours, and the median time of each in
-// ms; zeros when it did not run.
-struct ImplodeTimes {
-  double speed = 0;
-  double ours_ms = 0;
-  double peer_ms = 0;
-};
-
-ImplodeTimes MeasuredImplode(const std::string& name) {
-  const auto found = Rounds().find(name);
-  if (found == Rounds().end() || found->second.ours.empty()) return {};
-  const ImplodeRounds& rounds = found->second;
+// Of a benchmark run in turns: the median over its rounds of contender over's time divided by
+// contender under's, 0 when it did not run.
+double TurnRatio(const std::string& name, std::size_t over, std::size_t under) {
+  const auto found = TurnTimes().find(name);
+  if (found == TurnTimes().end()) return 0;
+  const std::vector<std::vector<double>>& times = found->second;
   std::vector<double> ratios;
-  for (std::size_t i = 0; i < rounds.ours.size(); ++i) {
-    if (rounds.ours[i] > 0) ratios.push_back(rounds.peer[i] / rounds.ours[i]);
+  for (std::size_t round = 0; round < times[under].size(); ++round) {
+    if (times[under][round] > 0) ratios.push_back(times[over][round] / times[under][round]);
   }
-  return {Median(ratios), Median(rounds.ours) * 1e3, Median(rounds.peer) * 1e3};
+  return Median(std::move(ratios));
 }
+
+// The median time of a contender's rounds in ms, 0 when it did not run.
+double TurnMs(const std::string& name, std::size_t who) {
+  const auto found = TurnTimes().find(name);
+  return found == TurnTimes().end() ? 0 : Median(found->second[who]) * 1e3;
+}
+
+// A decoder's turn on every stream of an input, each stream decoded into its own buffer.
+Contender ExplodeTurn(const Input& input, std::vector<Bytes> streams, bool ours) {
+  auto out = std::make_shared<std::vector<Bytes>>();
+  for (const Bytes& item : input.items) out->emplace_back(item.size());
+  return [&input, streams = std::move(streams), ours, out] {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      Bytes& to = (*out)[i];
+      const std::size_t written = ours ? OurExplode(streams[i], to) : OracleExplode(streams[i], to);
+      if (written != input.items[i].size()) return false;
+      benchmark::DoNotOptimize(to.data());
+    }
+    benchmark::ClobberMemory();
+    return true;
+  };
+}
+
+// An encoder's turn on every resource of an input.
+Contender ImplodeTurn(const Input& input, Mode mode, bool ours) {
+  return [&input, mode, ours] {
+    for (const Bytes& item : input.items) {
+      Bytes stream = ours ? Implode(item, mode.literals, mode.dictionary_bytes)
+                          : oracle::OracleImplode(item, mode.literals, mode.dictionary_bytes);
+      benchmark::DoNotOptimize(stream.data());
+    }
+    return true;
+  };
+}
+
+// The contenders of each implode benchmark, and of each explode benchmark.
+enum ImplodeContender : std::size_t { kOurImplode, kPeerImplode };
+enum ExplodeContender : std::size_t { kOursOnPeerStreams, kPeerOnPeerStreams, kOursOnOwnStreams };
 
 std::string ImplodeName(const Input& input, const Mode& mode) {
-  return std::string("implode/ours-and-peer/") + Slug(input.name) + "/" +
-         LiteralsName(mode.literals) + "/" + std::to_string(mode.dictionary_bytes);
+  return std::string("implode/") + Slug(input.name) + "/" + LiteralsName(mode.literals) + "/" +
+         std::to_string(mode.dictionary_bytes);
 }
 
-std::string ExplodeName(const Input& input, ImplodeLiterals literals, const char* what) {
-  return std::string("explode/") + what + "/" + Slug(input.name) + "/" + LiteralsName(literals);
+std::string ExplodeName(const Input& input, ImplodeLiterals literals) {
+  return std::string("explode/") + Slug(input.name) + "/" + LiteralsName(literals);
 }
 
 // Explode is measured on the 4096-byte dictionary, the one most streams use.
@@ -263,34 +273,38 @@ void RegisterAll() {
   for (const Input& input : Inputs()) {
     for (ImplodeLiterals literals : {ImplodeLiterals::Binary, ImplodeLiterals::Ascii}) {
       const Mode mode{literals, kExplodeDictionaryBytes};
-      RegisterExplode(ExplodeName(input, literals, "ours-peer-streams"), input,
-                      PeerStreams(input, mode), true);
-      RegisterExplode(ExplodeName(input, literals, "peer-peer-streams"), input,
-                      PeerStreams(input, mode), false);
-      RegisterExplode(ExplodeName(input, literals, "ours-own-streams"), input,
-                      OurStreams(input, mode, ImplodeEffort::Fast), true);
+      std::vector<Contender> contenders(3);
+      contenders[kOursOnPeerStreams] = ExplodeTurn(input, PeerStreams(input, mode), true);
+      contenders[kPeerOnPeerStreams] = ExplodeTurn(input, PeerStreams(input, mode), false);
+      contenders[kOursOnOwnStreams] =
+          ExplodeTurn(input, OurStreams(input, mode, ImplodeEffort::Fast), true);
+      RegisterTurns(ExplodeName(input, literals), input.bytes, std::move(contenders));
     }
   }
   for (const Input& input : Inputs()) {
     for (const Mode& mode : kModes) {
-      RegisterImplode(ImplodeName(input, mode), input, mode);
+      std::vector<Contender> contenders(2);
+      contenders[kOurImplode] = ImplodeTurn(input, mode, true);
+      contenders[kPeerImplode] = ImplodeTurn(input, mode, false);
+      RegisterTurns(ImplodeName(input, mode), input.bytes, std::move(contenders));
     }
   }
 }
-
-double Ms(const std::string& name) { return bench::RealTimeSeconds(name) * 1e3; }
 
 void PrintSummary() {
   double worst_explode = 1e9;
   double worst_own_streams = 0;
   for (const Input& input : Inputs()) {
     for (ImplodeLiterals literals : {ImplodeLiterals::Binary, ImplodeLiterals::Ascii}) {
-      const double ours_ms = Ms(ExplodeName(input, literals, "ours-peer-streams"));
-      const double peer_ms = Ms(ExplodeName(input, literals, "peer-peer-streams"));
-      const double own_ms = Ms(ExplodeName(input, literals, "ours-own-streams"));
+      const std::string name = ExplodeName(input, literals);
+      const double ours_ms = TurnMs(name, kOursOnPeerStreams);
+      const double peer_ms = TurnMs(name, kPeerOnPeerStreams);
+      const double own_ms = TurnMs(name, kOursOnOwnStreams);
       if (ours_ms <= 0 || peer_ms <= 0 || own_ms <= 0) continue;
-      worst_explode = std::min(worst_explode, peer_ms / ours_ms);
-      worst_own_streams = std::max(worst_own_streams, own_ms / ours_ms);
+      const double against_peer = TurnRatio(name, kPeerOnPeerStreams, kOursOnPeerStreams);
+      const double own_streams = TurnRatio(name, kOursOnOwnStreams, kOursOnPeerStreams);
+      worst_explode = std::min(worst_explode, against_peer);
+      worst_own_streams = std::max(worst_own_streams, own_streams);
       const Mode mode{literals, kExplodeDictionaryBytes};
       const double size_ratio =
           static_cast<double>(TotalBytes(OurStreams(input, mode, ImplodeEffort::Fast))) /
@@ -299,7 +313,7 @@ void PrintSummary() {
           "explode %-16s %-6s: ours/peer on the peer's streams %5.2fx, our streams/the peer's "
           "%4.2fx  (ours %5.0f MB/s on the peer's, %5.0f MB/s on ours; peer %5.0f MB/s; "
           "streams ours/peer %.4f)\n",
-          input.name.c_str(), LiteralsName(literals), peer_ms / ours_ms, own_ms / ours_ms,
+          input.name.c_str(), LiteralsName(literals), against_peer, own_streams,
           input.bytes / ours_ms / 1e3, input.bytes / own_ms / 1e3, input.bytes / peer_ms / 1e3,
           size_ratio);
     }
@@ -324,11 +338,14 @@ void PrintSummary() {
           return;
         }
       }
-      const ImplodeTimes times = MeasuredImplode(ImplodeName(input, mode));
+      const std::string name = ImplodeName(input, mode);
+      const double speed = TurnRatio(name, kPeerImplode, kOurImplode);
+      const double ours_ms = TurnMs(name, kOurImplode);
+      const double peer_ms = TurnMs(name, kPeerImplode);
       const double size = static_cast<double>(TotalBytes(fast)) / TotalBytes(peer);
       const double from_exact = static_cast<double>(TotalBytes(fast)) / TotalBytes(exact);
       if (input.compressible) {
-        if (times.speed > 0) slowest = std::min(slowest, times.speed);
+        if (speed > 0) slowest = std::min(slowest, speed);
         largest = std::max(largest, size);
         farthest = std::max(farthest, from_exact);
       }
@@ -337,8 +354,8 @@ void PrintSummary() {
           "size ours/peer %.4f (ours %7zu, exact %7zu, peer %7zu, input %7zu)  fast/exact "
           "%.4f\n",
           input.name.c_str(), Describe(mode).c_str(),
-          times.speed, times.ours_ms > 0 ? input.bytes / times.ours_ms / 1e3 : 0.0,
-          times.peer_ms > 0 ? input.bytes / times.peer_ms / 1e3 : 0.0, size, TotalBytes(fast),
+          speed, ours_ms > 0 ? input.bytes / ours_ms / 1e3 : 0.0,
+          peer_ms > 0 ? input.bytes / peer_ms / 1e3 : 0.0, size, TotalBytes(fast),
           TotalBytes(exact), TotalBytes(peer), input.bytes, from_exact);
     }
   }
