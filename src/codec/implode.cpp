@@ -643,11 +643,19 @@ struct FollowedMatch {
   std::uint16_t distance;
 };
 
-// The matches weighed at each position: matches[first_match[pos]] up to first_match[pos + 1],
-// longer and farther each; and the distance of the nearest pair (2-byte match), 0 for none.
+// Where the matches of a position start in Candidates::matches.
+struct MatchesAt {
+  std::uint32_t pos;
+  std::uint32_t first;
+};
+
+// The matches weighed at each position, longer and farther each; and the distance of the nearest
+// pair (2-byte match) at each, 0 for none.
 struct Candidates {
   std::vector<Match> matches;
-  ParseArray<std::uint32_t> first_match;
+  // The positions with matches, in order: the matches of each run up to the first of the next,
+  // and a last entry (the input's size, matches.size()) ends the last one's.
+  std::vector<MatchesAt> matches_at;
   ParseArray<std::uint16_t> pair_distance;
   // In the order of their searched positions. Those of one searched position never reach back
   // past the searched position before it.
@@ -661,6 +669,27 @@ struct Candidates {
   // Where the next input starts on that count: far enough after the end of the last one that what
   // the table holds of earlier inputs lies out of reach, so the table needs no clearing.
   std::uint32_t pair_clock = 0;
+};
+
+// The matches of each position, as the parses go through the positions from the last to the first.
+class MatchesBackwards {
+ public:
+  explicit MatchesBackwards(const Candidates& found)
+      : matches_(found.matches.data()), at_(found.matches_at.data()),
+        next_(found.matches_at.size() - 1) {}
+
+  // Those of pos, which lies before the position asked last.
+  std::span<const Match> Of(std::size_t pos) {
+    if (next_ == 0 || at_[next_ - 1].pos != pos) return {};
+    const Match* const end = matches_ + at_[next_].first;
+    --next_;
+    return {matches_ + at_[next_].first, end};
+  }
+
+ private:
+  const Match* matches_;
+  const MatchesAt* at_;
+  std::size_t next_;  // the entry after those of the positions yet to come
 };
 
 // Sets the distance of the nearest pair (2-byte match) within reach at each position, 0 for none.
@@ -698,27 +727,30 @@ Candidates TreeCandidates(std::span<const std::uint8_t> data, std::size_t dictio
   const std::size_t size = data.size();
   Candidates found;
   found.matches.reserve(size);
-  found.first_match.assign(size + 1, 0);
   PairDistances(data, found);
   MatchFinder finder(data, dictionary_bytes, limits);
   std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
   Match carried{0, 0};            // that match, as it goes on from the position at hand
   for (std::size_t pos = 0; pos < size; ++pos) {
-    found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
+    const std::size_t first = found.matches.size();
     if (pos < covered_until) {
       finder.Insert(pos);
       --carried.length;
       if (carried.length >= 3) found.matches.push_back(carried);
-      continue;
+    } else {
+      finder.Search(pos, found.matches);
+      if (found.matches.size() > first && found.matches.back().length >= limits.take_bytes) {
+        carried = found.matches.back();
+        covered_until = pos + carried.length;
+      }
     }
-    finder.Search(pos, found.matches);
-    if (found.matches.size() > found.first_match[pos] &&
-        found.matches.back().length >= limits.take_bytes) {
-      carried = found.matches.back();
-      covered_until = pos + carried.length;
+    if (found.matches.size() > first) {
+      found.matches_at.push_back(
+          {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(first)});
     }
   }
-  found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
+  found.matches_at.push_back(
+      {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(found.matches.size())});
   return found;
 }
 
@@ -760,7 +792,7 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   found.matches.clear();
-  found.first_match.resize(size + 1);
+  found.matches_at.clear();
   found.followed.clear();
   found.inside.clear();
   PairDistances(data, found);
@@ -781,16 +813,16 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
       // Up to the next position searched, positions are only added to the chains.
       std::size_t stop = reach - before;
       if (pos < landing) stop = std::min(stop, landing - kEndsBeforeWhole);
-      std::fill(found.first_match.begin() + static_cast<std::ptrdiff_t>(pos),
-                found.first_match.begin() + static_cast<std::ptrdiff_t>(stop),
-                static_cast<std::uint32_t>(found.matches.size()));
       finder.InsertRange(pos, stop);
       pos = stop - 1;
       continue;
     }
-    found.first_match[pos] = static_cast<std::uint32_t>(found.matches.size());
     const std::size_t first = found.matches.size();
     const std::size_t end = pos + finder.Search(pos, found.matches);
+    if (found.matches.size() > first) {
+      found.matches_at.push_back(
+          {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(first)});
+    }
     // Back to just after the position searched before, and no further than follow_back.
     const std::size_t room =
         pos > last_searched ? std::min<std::size_t>(pos - last_searched - 1, follow_back) : 0;
@@ -822,7 +854,8 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     before = end > reach ? spacing.before : before;
     reach = std::max(reach, end);
   }
-  found.first_match[size] = static_cast<std::uint32_t>(found.matches.size());
+  found.matches_at.push_back(
+      {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(found.matches.size())});
 }
 
 // The bit cost of a literal of each byte value.
@@ -847,8 +880,7 @@ void CheapestExact(std::span<const std::uint8_t> data, bool ascii, unsigned dict
                    ParseArray<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
-  const std::vector<Match>& matches = found.matches;
-  const ParseArray<std::uint32_t>& first_match = found.first_match;
+  MatchesBackwards matches_of(found);
   const ParseArray<std::uint16_t>& pair_distance = found.pair_distance;
   const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
 
@@ -871,8 +903,7 @@ void CheapestExact(std::span<const std::uint8_t> data, bool ascii, unsigned dict
       }
     }
     unsigned shorter = 2;  // the longest length weighed so far
-    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) {
-      const Match match = matches[i];
+    for (const Match match : matches_of.Of(pos)) {
       const std::uint32_t base = DistanceCost(match.distance, dictionary_bits);
       for (unsigned length = shorter + 1; length <= match.length;) {
         const unsigned last = std::min<unsigned>(kLengthCodeEnd[length], match.length);
@@ -933,8 +964,7 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
                   ParseArray<Step>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
-  const Match* const matches = found.matches.data();
-  const std::uint32_t* const first_match = found.first_match.data();
+  MatchesBackwards matches_of(found);
   const std::uint16_t* const pair_distance = found.pair_distance.data();
   const std::vector<FollowedMatch>& followed = found.followed;
   const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
@@ -1030,10 +1060,9 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
     const unsigned pair = pair_distance[pos];
     std::uint64_t options = StepKey(pair_costs[pair] + after_next, 2, pair);
     unsigned shorter = 2;  // the longest length weighed so far
-    for (std::uint32_t i = first_match[pos]; i < first_match[pos + 1]; ++i) {
-      options =
-          std::min(options, weigh(from, matches[i], shorter, match_cost(matches[i].distance)));
-      shorter = std::max<unsigned>(shorter, matches[i].length);
+    for (const Match match : matches_of.Of(pos)) {
+      options = std::min(options, weigh(from, match, shorter, match_cost(match.distance)));
+      shorter = std::max<unsigned>(shorter, match.length);
     }
     if (next_group > pos) {
       const std::uint32_t searched = next_group;
@@ -1073,7 +1102,7 @@ void CheapestFast(std::span<const std::uint8_t> data, bool ascii, unsigned dicti
   }
 }
 
-// The arrays of one parse, some 20 bytes for each input byte. Each thread keeps them from one call
+// The arrays of one parse, some 15 bytes for each input byte. Each thread keeps them from one call
 // to the next: fresh ones cost about a third of a picture's encoding time in page faults. Those
 // of an input larger than kKeptInputBytes are let go after the call.
 struct ParseBuffers {
