@@ -180,8 +180,10 @@ std::uint32_t Hash3(const std::uint8_t* bytes, unsigned hash_bits) {
 // How far back a pair (2-byte match) can reach: its distance has fewer low bits.
 constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
 
-// Number of equal bytes just before a and just before b, at most max_bytes.
-unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
+// Number of equal bytes just before a and just before b, at most max_bytes. Both this and the next
+// are always inlined: the compiler judged them too large to be, and the calls cost more than the
+// measuring of most matches.
+[[gnu::always_inline]] inline unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
   unsigned count = 0;
 #if defined(__SSE2__)
   // Sixteen at a time where the processor has the instructions: the matches of pictures run long.
@@ -210,7 +212,7 @@ unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigne
 }
 
 // Number of equal leading bytes of a and b, at most max_bytes.
-unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
+[[gnu::always_inline]] inline unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
   unsigned count = 0;
 #if defined(__SSE2__)
   while (count + 16 <= max_bytes) {
