@@ -353,8 +353,8 @@ void PrintSummary() {
           "implode %-16s %-17s: speed ours/peer %5.2fx (ours %6.2f MB/s, peer %6.2f MB/s)  "
           "size ours/peer %.4f (ours %7zu, exact %7zu, peer %7zu, input %7zu)  fast/exact "
           "%.4f\n",
-          input.name.c_str(), Describe(mode).c_str(),
-          speed, ours_ms > 0 ? input.bytes / ours_ms / 1e3 : 0.0,
+          input.name.c_str(), Describe(mode).c_str(), speed,
+          ours_ms > 0 ? input.bytes / ours_ms / 1e3 : 0.0,
           peer_ms > 0 ? input.bytes / peer_ms / 1e3 : 0.0, size, TotalBytes(fast),
           TotalBytes(exact), TotalBytes(peer), input.bytes, from_exact);
     }

@@ -183,7 +183,9 @@ constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
 // Number of equal bytes just before a and just before b, at most max_bytes. Both this and the next
 // are always inlined: the compiler judged them too large to be, and the calls cost more than the
 // measuring of most matches.
-[[gnu::always_inline]] inline unsigned CommonBytesBefore(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
+[[gnu::always_inline]] inline unsigned CommonBytesBefore(const std::uint8_t* a,
+                                                         const std::uint8_t* b,
+                                                         unsigned max_bytes) {
   unsigned count = 0;
 #if defined(__SSE2__)
   // Sixteen at a time where the processor has the instructions: the matches of pictures run long.
@@ -212,7 +214,8 @@ constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
 }
 
 // Number of equal leading bytes of a and b, at most max_bytes.
-[[gnu::always_inline]] inline unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b, unsigned max_bytes) {
+[[gnu::always_inline]] inline unsigned CommonBytes(const std::uint8_t* a, const std::uint8_t* b,
+                                                   unsigned max_bytes) {
   unsigned count = 0;
 #if defined(__SSE2__)
   while (count + 16 <= max_bytes) {
@@ -677,7 +680,8 @@ struct Candidates {
 class MatchesBackwards {
  public:
   explicit MatchesBackwards(const Candidates& found)
-      : matches_(found.matches.data()), at_(found.matches_at.data()),
+      : matches_(found.matches.data()),
+        at_(found.matches_at.data()),
         next_(found.matches_at.size() - 1) {}
 
   // Those of pos, which lies before the position asked last.
