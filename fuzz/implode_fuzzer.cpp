@@ -22,9 +22,8 @@ bool Codable(std::span<const zemrak::ImplodeStep> steps, std::size_t size, unsig
     if (step.length == 1) {
       if (step.distance != 0) return false;
     } else {
-      const std::size_t reach = step.length == fmt::kMinMatchBytes
-                                    ? std::size_t{64} << fmt::kShortMatchLowBits
-                                    : dictionary;
+      const std::size_t reach =
+          step.length == fmt::kMinMatchBytes ? fmt::kShortMatchReach : dictionary;
       if (step.length > fmt::kMaxMatchBytes || step.distance == 0 || step.distance > pos ||
           step.distance > reach) {
         return false;

@@ -47,6 +47,7 @@ inline constexpr unsigned kMaxMatchBytes = 518;
 inline constexpr unsigned kEndLength = 519;
 // A match of kMinMatchBytes keeps 2 low distance bits raw, so it reaches at most 256 bytes back.
 inline constexpr unsigned kShortMatchLowBits = 2;
+inline constexpr std::size_t kShortMatchReach = std::size_t{64} << kShortMatchLowBits;
 
 // Length symbols 0..15: code length, raw extra bits that follow the code, and the smallest length
 // the symbol stands for.

@@ -178,7 +178,7 @@ std::uint32_t Hash3(const std::uint8_t* bytes, unsigned hash_bits) {
 }
 
 // How far back a pair (2-byte match) can reach: its distance has fewer low bits.
-constexpr std::size_t kPairReach = std::size_t{64} << fmt::kShortMatchLowBits;
+constexpr std::size_t kPairReach = fmt::kShortMatchReach;
 
 // Number of equal bytes just before a and just before b, at most max_bytes. Both this and the next
 // are always inlined: the compiler judged them too large to be, and the calls cost more than the
