@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/flic_decoder.h"
+#include "flic/flic_decoder.h"
 #include "display/image_primitives.h"
 #include "display/screen_primitives.h"
 #include "format/flic_records.h"

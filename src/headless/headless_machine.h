@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/bios_keyboard.h"
@@ -91,6 +92,12 @@ class HeadlessMachine final : public MouseDriverMachine {
     rendered16_.clear();
     rendered_float_.clear();
   }
+  // The notices the program showed, with the virtual time of each.
+  struct Notice {
+    std::uint64_t at_ms = 0;
+    std::string text;
+  };
+  const std::vector<Notice>& Notices() const { return notices_; }
   // Lets the clock run to at_ms (never backwards), with scripted inputs arriving on the way;
   // not a poll point of the program's.
   void AdvanceTo(std::uint64_t at_ms);
@@ -115,8 +122,10 @@ class HeadlessMachine final : public MouseDriverMachine {
   void PauseAudio(bool paused) override;
   void CloseAudio() override;
   bool QuitRequested() override { return quit_; }
+  void ShowNotice(std::string_view text) override { notices_.push_back({NowMs(), std::string(text)}); }
 
  private:
+  std::vector<Notice> notices_;
   struct Input {
     enum class Kind { Key, Move, Button, Close, AudioLost, Look } kind;
     std::uint16_t word = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "animation/flic_decoder.h"
+#include "flic/flic_decoder.h"
 #include "format/byte_reader.h"
 
 namespace zemrak {

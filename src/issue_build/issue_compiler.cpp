@@ -26,7 +26,7 @@
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/source_error.h"
-#include "storage/data_file_writer.h"
+#include "format/data_file_writer.h"
 
 namespace zemrak {
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zemrak {
@@ -114,6 +115,10 @@ class Machine {
   // True once the reader has closed the window or the program was asked to end (SIGINT,
   // SIGTERM); stays true.
   virtual bool QuitRequested() = 0;
+
+  // Shows the reader one short line (UTF-8) for a few seconds without touching the 640 x 480
+  // screen: on the desktop in the window's title. A newer notice replaces one still shown.
+  virtual void ShowNotice(std::string_view text) = 0;
 
  protected:
   void CountScreenChange() { ++screen_generation_; }

@@ -29,6 +29,8 @@ constexpr std::uint64_t kPumpIntervalUs = 1000;
 constexpr std::uint64_t kBlankWindowHiddenUs = 1'000'000;
 // The program's name for the window system and the sound server (a mixer lists it by it).
 constexpr char kApplicationName[] = "Земрак";
+// How long a notice stays in the window's title.
+constexpr std::uint64_t kNoticeUs = 4'000'000;
 // The window's class on X11 and its application id on Wayland: the name of the desktop entry, so
 // that the desktop finds the entry's icon and name for the window.
 constexpr char kApplicationId[] = "ru.zemrak.Zemrak";
@@ -305,6 +307,21 @@ void SdlMachine::CloseAudio() { audio_.Close(); }
 
 bool SdlMachine::QuitRequested() { return quit_ || quit_signal != 0; }
 
+void SdlMachine::ShowNotice(std::string_view text) {
+  if (!window_) return;
+  const std::string title = std::string(kApplicationName) + " — " + std::string(text);
+  SDL_SetWindowTitle(window_, title.c_str());
+  SetX11LegacyTitle(window_, title);
+  notice_until_us_ = std::max<std::uint64_t>(ElapsedUs() + kNoticeUs, 1);
+}
+
+void SdlMachine::ExpireNotice() {
+  if (notice_until_us_ == 0 || ElapsedUs() < notice_until_us_ || !window_) return;
+  notice_until_us_ = 0;
+  SDL_SetWindowTitle(window_, kApplicationName);
+  SetX11LegacyTitle(window_, kApplicationName);
+}
+
 void SdlMachine::WaitForEvent(std::uint64_t us) {
   if (!video_started_) {
     std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -326,6 +343,7 @@ void SdlMachine::Service(bool force) {
     }
   }
   if (mouse_.Deliver()) input_arrived_ = true;
+  ExpireNotice();
   PresentIfDue();
 }
 

@@ -55,6 +55,7 @@ class SdlMachine final : public MouseDriverMachine {
   void PauseAudio(bool paused) override;
   void CloseAudio() override;
   bool QuitRequested() override;
+  void ShowNotice(std::string_view text) override;
 
   // For the test of the window: renders the screen into the window as a present would and reads
   // the window's drawable back (0RRRRRGGGGGBBBBB), with its size; nothing when it cannot.
@@ -100,6 +101,8 @@ class SdlMachine final : public MouseDriverMachine {
   bool ShowFullscreenWithFirstFrame();
   void KeepWindowSettings();
   void TakeScreenshot();
+  // Puts the window's title back once a notice has been shown long enough.
+  void ExpireNotice();
   // Copies what changed of the screen since the last present (all of it when the window must be
   // drawn again) into the window's surface (or a picture of the window's pixel format), scaled
   // to its place; answers the rectangle that changed (empty for none).
@@ -123,6 +126,7 @@ class SdlMachine final : public MouseDriverMachine {
   ScreenPlacement placed_;                      // where it was shown
   std::vector<int> source_column_;              // the screen column of each placed column
   std::vector<int> source_row_;                 // the screen row of each placed row
+  std::uint64_t notice_until_us_ = 0;  // 0: the title is the program's name
   bool video_started_ = false;
   bool changed_ = false;             // the screen changed since it was last shown
   bool shown_ = false;               // the window has been shown since the screen was opened

@@ -14,7 +14,7 @@
 #include "runtime/cp866.h"
 #include "sample/built_sample.h"
 #include "storage/data_file.h"
-#include "storage/data_file_writer.h"
+#include "format/data_file_writer.h"
 #include "support/reader_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"

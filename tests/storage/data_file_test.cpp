@@ -4,7 +4,7 @@
 
 #include "format/section_block.h"
 #include "runtime/program_exit.h"
-#include "storage/data_file_writer.h"
+#include "format/data_file_writer.h"
 #include "support/temp_dir.h"
 
 namespace zemrak {

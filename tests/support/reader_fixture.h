@@ -10,7 +10,8 @@
 #include "display/pixel.h"
 #include "headless/headless_machine.h"
 #include "runtime/xms.h"
-#include "storage/data_file_writer.h"
+#include "format/data_file_writer.h"
+#include "storage/data_file.h"
 #include "support/temp_dir.h"
 
 namespace zemrak::test_support {

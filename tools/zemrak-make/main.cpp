@@ -13,7 +13,6 @@
 #include "format/file_names.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/source_error.h"
-#include "storage/data_file.h"
 
 namespace fs = std::filesystem;
 

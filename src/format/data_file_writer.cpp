@@ -1,4 +1,4 @@
-#include "storage/data_file_writer.h"
+#include "format/data_file_writer.h"
 
 #include <stdexcept>
 

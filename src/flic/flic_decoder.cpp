@@ -1,4 +1,4 @@
-#include "animation/flic_decoder.h"
+#include "flic/flic_decoder.h"
 
 #include <algorithm>
 #include <array>

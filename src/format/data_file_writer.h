@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/data_file.h"
+#include "format/data_file_header.h"
 
 namespace zemrak {
 
