@@ -4,16 +4,19 @@
 #   ./setup.sh run      ... then start the reader on the bundled sample issue
 #   ./setup.sh test     ... build with AddressSanitizer and UndefinedBehaviorSanitizer and run every test
 #   ./setup.sh bench    ... build optimised and run the benchmarks
+#   ./setup.sh fuzz     ... build the libFuzzer targets with clang into build/fuzz
+# `run` and the plain build install only what building and running the reader needs; `test`,
+# `bench` and `fuzz` add their own.
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-build}
 
-packages=(
+# The packages, in groups: what building and running the reader needs, then what each of the
+# other commands adds. Each line names its packages and why they are needed.
+build_packages=(
   cmake g++ make pkg-config     # the build
   libsdl2-dev                   # the desktop machine: window, input, audio output
   libx11-dev                    # the window's legacy title and full-screen state on X11 desktops; the tests that close it
-  libgtest-dev libgmock-dev     # the tests
-  libbenchmark-dev              # the benchmarks
   libpng-dev                    # screenshots, and pictures in the issue sources
   console-setup-linux           # the VGA console font the reader's 8 x 16 font is made from
   zlib1g-dev                    # reading that font (it is gzip-compressed)
@@ -21,6 +24,9 @@ packages=(
   libimagequant-dev             # truecolour pictures in the issue sources, reduced to 256 colours
   libgif-dev                    # animations in the issue sources
   libopenmpt-dev                # playing the music, checking the issue's music module
+)
+test_packages=(
+  libgtest-dev libgmock-dev     # the tests
   libstorm-dev                  # an independent implode/explode, used by tests and benchmarks as an oracle
   xvfb xauth                    # the tests that open a real window
   openbox                       # a window manager for the tests of the window on a desktop
@@ -30,13 +36,29 @@ packages=(
   dpkg-dev file                 # the Debian package's dependencies, worked out by CPack
   ffmpeg                        # tests decode the animations the tools write
   valgrind                      # the memory check of a whole reading session
+)
+bench_packages=(
+  libbenchmark-dev              # the benchmarks
+  libstorm-dev                  # the peer the codec benchmarks measure against
+  xvfb xauth                    # the window-start benchmark's display
+  openbox                       # ... and its window manager, for the full-screen start
+)
+fuzz_packages=(
   clang-14 libclang-rt-14-dev   # the fuzz targets (libFuzzer)
 )
+
+# The test build builds the benchmarks too, so it needs their packages as well.
+packages=("${build_packages[@]}")
+case "$mode" in
+  test) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+  bench) packages+=("${bench_packages[@]}") ;;
+  fuzz) packages+=("${fuzz_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+    [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
   fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -44,9 +66,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  if ! "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-    "${as_root[@]}" apt-get update
-    "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another package manager at work holds the lock: wait for it (five minutes at most).
+  apt=(apt-get -o DPkg::Lock::Timeout=300)
+  if ! "${as_root[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+    "${as_root[@]}" "${apt[@]}" update
+    "${as_root[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
   fi
 fi
 
@@ -80,8 +104,12 @@ case "$mode" in
     build build/bench -DCMAKE_BUILD_TYPE=Release -DZEMRAK_TESTS=OFF
     build/bench/zemrak_bench "${@:2}"
     ;;
+  fuzz)
+    CC=clang-14 CXX=clang++-14 build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_FUZZ=ON \
+      -DZEMRAK_TESTS=OFF -DZEMRAK_BENCHMARKS=OFF
+    ;;
   *)
-    echo "usage: $0 [build|run|test|bench]" >&2
+    echo "usage: $0 [build|run|test|bench|fuzz]" >&2
     exit 2
     ;;
 esac
