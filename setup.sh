@@ -39,6 +39,7 @@ test_packages=(
 )
 bench_packages=(
   libbenchmark-dev              # the benchmarks
+  libgtest-dev libgmock-dev     # the fixtures they share with the tests
   libstorm-dev                  # the peer the codec benchmarks measure against
   xvfb xauth                    # the window-start benchmark's display
   openbox                       # ... and its window manager, for the full-screen start
@@ -76,37 +77,35 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-build() {  # build DIR [cmake options...]
-  local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+# The configurations are CMake's presets (CMakePresets.json): release, test, bench and fuzz, each
+# in build/<name>.
+build() {  # build PRESET [cmake --build options...]
+  local preset=$1; shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 case "$mode" in
   build)
-    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_TESTS=OFF -DZEMRAK_BENCHMARKS=OFF
+    build release
     ;;
   run)
-    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_TESTS=OFF -DZEMRAK_BENCHMARKS=OFF
+    build release
     cd build/release/issue
     exec ../zemrak "${@:2}"
     ;;
   test)
     # The reader without sanitizers as well, for the test of an exhausted heap.
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_TESTS=OFF \
-      -DZEMRAK_BENCHMARKS=OFF >/dev/null
-    cmake --build build/release -j "$jobs" --target zemrak
-    build build/test -DCMAKE_BUILD_TYPE=Debug -DZEMRAK_SANITIZE=ON \
-      -DZEMRAK_PLAIN_READER="$PWD/build/release/zemrak"
-    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    build release --target zemrak
+    build test
+    ctest --preset test -j "$jobs"
     ;;
   bench)
-    build build/bench -DCMAKE_BUILD_TYPE=Release -DZEMRAK_TESTS=OFF
+    build bench
     build/bench/zemrak_bench "${@:2}"
     ;;
   fuzz)
-    CC=clang-14 CXX=clang++-14 build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMRAK_FUZZ=ON \
-      -DZEMRAK_TESTS=OFF -DZEMRAK_BENCHMARKS=OFF
+    build fuzz
     ;;
   *)
     echo "usage: $0 [build|run|test|bench|fuzz]" >&2
