@@ -128,9 +128,10 @@ class TimedArticle : public ArticleView {
  public:
   explicit TimedArticle(SdlMachine& machine) : machine_(machine) {}
   void HandleEvent(Event& event) override {
-    const std::uint64_t now = machine_.NowUs();
-    if (waiting_ && machine_.PresentedGeneration() >= drawn_generation_) {
-      latencies_ms.push_back((machine_.LastPresentUs() - pressed_us_) / 1000.0);
+    const SdlMachine::Diagnostics seen = machine_.Diagnose();
+    const std::uint64_t now = seen.now_us;
+    if (waiting_ && seen.presented_generation >= drawn_generation_) {
+      latencies_ms.push_back((seen.last_present_us - pressed_us_) / 1000.0);
       waiting_ = false;
       rested_since_us_ = now;
     }
@@ -140,14 +141,14 @@ class TimedArticle : public ArticleView {
         return;
       }
       constexpr std::uint16_t kPageDown = 78, kPageUp = 75;  // USB usages
-      pressed_us_ = machine_.NowUs();
+      pressed_us_ = machine_.Diagnose().now_us;
       PushDesktopKeyDown(latencies_ms.size() % 2 == 0 ? kPageDown : kPageUp);
       pressed_ = true;
     }
     const std::int16_t top = TopLine;
     ArticleView::HandleEvent(event);
     if (pressed_ && TopLine != top) {
-      drawn_ms.push_back((machine_.NowUs() - pressed_us_) / 1000.0);
+      drawn_ms.push_back((machine_.Diagnose().now_us - pressed_us_) / 1000.0);
       drawn_generation_ = machine_.ScreenGeneration();
       pressed_ = false;
       waiting_ = true;

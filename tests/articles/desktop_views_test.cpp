@@ -92,14 +92,14 @@ void CheckTheViewsInTheWindow() {
         ExpectWindowShowsTheScreen(machine, "article");
         PushDesktopKeyDown(kUsbF12);
         step = 2;
-      } else if (step == 2 && !machine.LastScreenshot().empty()) {
+      } else if (step == 2 && !machine.Diagnose().last_screenshot.empty()) {
         PushDesktopKeyDown(kUsbEsc);
         step = 3;
       }
     };
     article.Execute();
     EXPECT_EQ(article.TopLine, 23);
-    EXPECT_EQ(machine.LastScreenshot(), "zemrak-shot-0000.png");
+    EXPECT_EQ(machine.Diagnose().last_screenshot, "zemrak-shot-0000.png");
     const auto shot = ReadPixelsPng(dir.Path() / "zemrak-shot-0000.png");
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, 640);

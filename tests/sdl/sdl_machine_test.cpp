@@ -72,6 +72,14 @@ bool WaitUntil(SdlMachine& machine, Done done) {
   return done();
 }
 
+// Whether the machine's window is shown full screen, as the window manager says.
+bool Fullscreen(const SdlMachine& machine) {
+  SDL_Window* window = machine.Diagnose().window;
+  if (!window) return false;
+  if (const auto x11 = X11Fullscreen(window)) return *x11;
+  return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 constexpr std::uint16_t kUsbA = 0x04, kUsbEnter = 0x28, kUsbEsc = 0x29, kUsbF10 = 0x43,
                         kUsbF11 = 0x44, kUsbF12 = 0x45;
 
@@ -109,15 +117,15 @@ void CheckTheWindow() {
 
   {
     SCOPED_TRACE("F10 mutes and unmutes the audio output and is not a key");
-    EXPECT_FALSE(machine.AudioMuted());
+    EXPECT_FALSE(machine.Diagnose().audio_muted);
     PushDesktopKeyDown(kUsbF10);
     PushDesktopKeyDown(kUsbF10, {}, /*repeat=*/true);  // held: one toggle only
     machine.IdleWait(100);
     EXPECT_EQ(machine.ReadKeyWord(), 0);
-    EXPECT_TRUE(machine.AudioMuted());
+    EXPECT_TRUE(machine.Diagnose().audio_muted);
     PushDesktopKeyDown(kUsbF10);
     machine.IdleWait(100);
-    EXPECT_FALSE(machine.AudioMuted());
+    EXPECT_FALSE(machine.Diagnose().audio_muted);
   }
 
   {
@@ -126,7 +134,7 @@ void CheckTheWindow() {
     PushDesktopKeyDown(kUsbF12, {}, /*repeat=*/true);  // held: one screenshot only
     machine.IdleWait(100);                             // takes the desktop's events in at once
     EXPECT_EQ(machine.ReadKeyWord(), 0);
-    EXPECT_EQ(machine.LastScreenshot(), "zemrak-shot-0000.png");
+    EXPECT_EQ(machine.Diagnose().last_screenshot, "zemrak-shot-0000.png");
     EXPECT_FALSE(std::filesystem::exists("zemrak-shot-0001.png"));
     const auto shot = ReadPixelsPng("zemrak-shot-0000.png");
     ASSERT_TRUE(shot);
@@ -173,12 +181,12 @@ void CheckTheWindow() {
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true});
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true}, /*repeat=*/true);
     // Full screen is the window manager's to give; without one, the window stays as it is.
-    EXPECT_EQ(WaitUntil(machine, [&] { return machine.Fullscreen(); }), window_manager_runs);
+    EXPECT_EQ(WaitUntil(machine, [&] { return Fullscreen(machine); }), window_manager_runs);
     EXPECT_EQ(machine.ReadKeyWord(), 0);
     machine.IdleWait(100);  // the held key's repeat changed nothing
-    EXPECT_EQ(machine.Fullscreen(), window_manager_runs);
+    EXPECT_EQ(Fullscreen(machine), window_manager_runs);
     PushDesktopKeyDown(kUsbF11);
-    EXPECT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+    EXPECT_TRUE(WaitUntil(machine, [&] { return !Fullscreen(machine); }));
     EXPECT_EQ(machine.ReadKeyWord(), 0);
   }
 
@@ -249,7 +257,7 @@ void TakeOutOfFullscreenFromOutside(SDL_Window* window) {
 void CheckTheWindowOnTheDesktop() {
   SdlMachine machine;
   ASSERT_TRUE(machine.OpenScreen());
-  SDL_Window* window = machine.Window();
+  SDL_Window* window = machine.Diagnose().window;
 
   {
     SCOPED_TRACE("both titles, the class and the icon");
@@ -278,11 +286,11 @@ void CheckTheWindowOnTheDesktop() {
   {
     SCOPED_TRACE("F11 follows the state the window manager gives the window");
     PushDesktopKeyDown(kUsbF11);
-    ASSERT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    ASSERT_TRUE(WaitUntil(machine, [&] { return Fullscreen(machine); }));
     TakeOutOfFullscreenFromOutside(window);
-    ASSERT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+    ASSERT_TRUE(WaitUntil(machine, [&] { return !Fullscreen(machine); }));
     PushDesktopKeyDown(kUsbF11);  // one press is enough to go back
-    EXPECT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    EXPECT_TRUE(WaitUntil(machine, [&] { return Fullscreen(machine); }));
     const auto state = ReadProperty(window, "_NET_WM_STATE");
     ASSERT_TRUE(state);
     SDL_SysWMinfo info;
@@ -293,7 +301,7 @@ void CheckTheWindowOnTheDesktop() {
     EXPECT_NE(std::find(state->values.begin(), state->values.end(), fullscreen),
               state->values.end());
     PushDesktopKeyDown(kUsbEnter, {.left_alt = true});
-    EXPECT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+    EXPECT_TRUE(WaitUntil(machine, [&] { return !Fullscreen(machine); }));
   }
 
   {
@@ -308,7 +316,7 @@ void CheckTheWindowOnTheDesktop() {
     machine.IdleWait(100);
     const std::string said = ::testing::internal::GetCapturedStderr();
     std::filesystem::current_path(before);
-    EXPECT_EQ(machine.LastScreenshot(), "");
+    EXPECT_EQ(machine.Diagnose().last_screenshot, "");
     EXPECT_EQ(machine.ReadKeyWord(), 0);
     EXPECT_EQ(said.rfind("zemrak: no screenshot written in ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -324,7 +332,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 int WindowWidth(SdlMachine& machine) {
   int width = 0, height = 0;
-  SDL_GetWindowSize(machine.Window(), &width, &height);
+  SDL_GetWindowSize(machine.Diagnose().window, &width, &height);
   return width;
 }
 
@@ -339,7 +347,7 @@ void CheckKeptSettings() {
     ASSERT_TRUE(machine.OpenScreen());
     EXPECT_EQ(WindowWidth(machine), 1280);
     PushDesktopKeyDown(kUsbF11);
-    ASSERT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    ASSERT_TRUE(WaitUntil(machine, [&] { return Fullscreen(machine); }));
     machine.CloseScreen();
     EXPECT_EQ(ReadText(settings), FormatWindowSettings({.scale = 2, .fullscreen = true}));
   }
@@ -347,14 +355,14 @@ void CheckKeptSettings() {
   {
     SCOPED_TRACE("the next run starts full screen, and F11 gives it back its window at its scale");
     ASSERT_TRUE(machine.OpenScreen());
-    EXPECT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    EXPECT_TRUE(WaitUntil(machine, [&] { return Fullscreen(machine); }));
     EXPECT_TRUE(WaitUntil(machine, [&] { return WindowWidth(machine) == 1920; }));
     PushDesktopKeyDown(kUsbF11);
-    ASSERT_TRUE(WaitUntil(machine, [&] { return !machine.Fullscreen(); }));
+    ASSERT_TRUE(WaitUntil(machine, [&] { return !Fullscreen(machine); }));
     EXPECT_TRUE(WaitUntil(machine, [&] { return WindowWidth(machine) == 1280; }))
         << WindowWidth(machine);
     PushDesktopKeyDown(kUsbF11);
-    ASSERT_TRUE(WaitUntil(machine, [&] { return machine.Fullscreen(); }));
+    ASSERT_TRUE(WaitUntil(machine, [&] { return Fullscreen(machine); }));
     machine.CloseScreen();
   }
 
@@ -364,7 +372,7 @@ void CheckKeptSettings() {
     ASSERT_TRUE(machine.OpenScreen());
     machine.IdleWait(100);
     EXPECT_EQ(WindowWidth(machine), 640);
-    EXPECT_FALSE(machine.Fullscreen());
+    EXPECT_FALSE(Fullscreen(machine));
     machine.CloseScreen();
   }
 
@@ -462,7 +470,7 @@ void CheckTheFirstViewableContent(bool fullscreen) {
   ASSERT_TRUE(machine.OpenScreen());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(machine.Window(), &info));
+  ASSERT_TRUE(SDL_GetWindowWMInfo(machine.Diagnose().window, &info));
   const Window x_window = info.info.x11.window;
   const auto widen = [](std::uint32_t c) { return (c << 3) | (c >> 2); };
   const auto rgb = [&](std::uint16_t p) {
@@ -542,7 +550,7 @@ void CheckTheFirstViewableContent(bool fullscreen) {
     for (int x = 0; x < 640; ++x) screen[y * 640 + x] = Picture(x, y);
   }
   machine.ScreenChanged();
-  for (int i = 0; i < 200 && !machine.PresentedGeneration(); ++i) machine.IdleWait(20);
+  for (int i = 0; i < 200 && !machine.Diagnose().presented_generation; ++i) machine.IdleWait(20);
   for (int i = 0; i < 50; ++i) machine.IdleWait(20);  // until the watcher is done, at most 1 s
   watching = false;
   watcher.join();

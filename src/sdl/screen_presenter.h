@@ -1,0 +1,54 @@
+// The way of the 640 x 480 screen into a window's pixels, apart from any window: the screen's
+// colours (0RRRRRGGGGGBBBBB, bit 15 kept in the screen memory but not shown) in the pixel format
+// of the picture it is drawn into, the rectangle of the screen that changed since the last
+// present, and the screen scaled to its place in the picture (screen_scaling.h), the rest black.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sdl/screen_scaling.h"
+
+struct SDL_Surface;
+
+namespace zemrak {
+
+// A rectangle of screen or picture pixels; empty when its width or height is 0.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The smallest rectangle holding every pixel in which two screens (kScreenWidth x kScreenHeight
+// each) differ; empty when they are the same.
+PixelRect ChangedRectangle(const std::uint16_t* now, const std::uint16_t* before);
+
+// A screen pixel as 0x00RRGGBB, its five bits of each colour widened to eight.
+std::uint32_t ScreenColourRgb(std::uint16_t pixel);
+
+class ScreenPresenter {
+ public:
+  ScreenPresenter();
+
+  // Draws what changed of the screen since the last draw (all of it, the borders black too, when
+  // `whole` or the picture's size or format differs from the last one's, or nothing was drawn
+  // yet) into the picture; answers the picture's rectangle that changed (empty for none).
+  PixelRect Render(const std::vector<std::uint16_t>& screen, SDL_Surface* picture, bool whole);
+  // The next Render draws the whole picture.
+  void Forget() { presented_.clear(); }
+
+ private:
+  std::vector<std::uint32_t> colours_;          // 0RRRRRGGGGGBBBBB to the picture's format
+  std::uint32_t format_ = 0;                    // the format colours_ was made for
+  std::vector<std::uint16_t> presented_;        // the screen as last drawn; empty: none yet
+  ScreenPlacement placed_;                      // where it was drawn
+  std::vector<int> source_column_;              // the screen column of each placed column
+  std::vector<int> source_row_;                 // the screen row of each placed row
+};
+
+}  // namespace zemrak

@@ -1,0 +1,186 @@
+// The screen presenter without a window: pictures made in memory, in the pixel formats windows
+// come in, read back pixel by pixel.
+#include "sdl/screen_presenter.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace zemrak {
+namespace {
+
+using Screen = std::vector<std::uint16_t>;
+
+Screen BlankScreen() { return Screen(std::size_t{kScreenWidth} * kScreenHeight, 0); }
+
+std::uint16_t& At(Screen& screen, int x, int y) {
+  return screen[std::size_t(y) * kScreenWidth + std::size_t(x)];
+}
+
+// Every pixel tells where it is; some carry bit 15, which is stored but never shown.
+Screen PatternScreen() {
+  Screen screen = BlankScreen();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      At(screen, x, y) = static_cast<std::uint16_t>(((x * 31 / 639) << 10) | ((y * 31 / 479) << 5) |
+                                                    ((x + y) & 0x1F) | ((x % 3 == 0) << 15));
+    }
+  }
+  return screen;
+}
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Picture = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Picture MakePicture(int width, int height, std::uint32_t format) {
+  Picture picture(SDL_CreateRGBSurfaceWithFormat(0, width, height, 0, format));
+  EXPECT_NE(picture, nullptr) << SDL_GetError();
+  return picture;
+}
+
+// The picture's pixel as 0x00RRGGBB.
+std::uint32_t RgbAt(SDL_Surface* picture, int x, int y) {
+  const int bpp = picture->format->BytesPerPixel;
+  std::uint32_t value = 0;
+  std::memcpy(&value,
+              static_cast<const std::uint8_t*>(picture->pixels) + std::size_t(y) * picture->pitch +
+                  std::size_t(x) * bpp,
+              bpp);
+  std::uint8_t r = 0, g = 0, b = 0;
+  SDL_GetRGB(value, picture->format, &r, &g, &b);
+  return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+// What the picture must show at (x, y) for the screen placed at `place`: black outside it.
+std::uint32_t Expected(const Screen& screen, const ScreenPlacement& place, int x, int y) {
+  if (x < place.x || y < place.y || x >= place.x + place.width || y >= place.y + place.height) {
+    return 0;
+  }
+  const int sx = (x - place.x) * kScreenWidth / place.width;
+  const int sy = (y - place.y) * kScreenHeight / place.height;
+  return ScreenColourRgb(screen[std::size_t(sy) * kScreenWidth + std::size_t(sx)] & 0x7FFF);
+}
+
+// A colour as the picture's format holds it (fewer bits of each colour in some).
+std::uint32_t InFormat(SDL_Surface* picture, std::uint32_t rgb) {
+  std::uint8_t r = 0, g = 0, b = 0;
+  SDL_GetRGB(SDL_MapRGB(picture->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF),
+             picture->format, &r, &g, &b);
+  return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+// The first pixel of the picture that differs from the screen's placement, or "" for none.
+std::string FirstWrongPixel(const Screen& screen, SDL_Surface* picture) {
+  const ScreenPlacement place = PlaceScreen(picture->w, picture->h);
+  for (int y = 0; y < picture->h; ++y) {
+    for (int x = 0; x < picture->w; ++x) {
+      if (RgbAt(picture, x, y) != InFormat(picture, Expected(screen, place, x, y))) {
+        return std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  }
+  return "";
+}
+
+TEST(ScreenPresenter, TheChangedRectangleHoldsEveryChangedPixelAndNoMore) {
+  struct Change {
+    int x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Change> changes;
+    PixelRect rect;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"one pixel", {{17, 33}}, {17, 33, 1, 1}},
+      {"the corners", {{0, 0}, {639, 479}}, {0, 0, 640, 480}},
+      {"a diagonal pair", {{600, 10}, {20, 300}}, {20, 10, 581, 291}},
+      {"one row, two ends", {{5, 200}, {400, 200}}, {5, 200, 396, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Screen before = BlankScreen();
+    Screen now = before;
+    for (const Change& change : c.changes) At(now, change.x, change.y) = 0x8000;  // bit 15 only
+    EXPECT_EQ(ChangedRectangle(now.data(), before.data()), c.rect);
+  }
+}
+
+TEST(ScreenPresenter, DrawsTheScreenScaledInEveryPixelFormatAndThenOnlyWhatChanged) {
+  struct Case {
+    int width, height;
+    std::uint32_t format;
+  };
+  const Case cases[] = {
+      {640, 480, SDL_PIXELFORMAT_RGB888},   {1280, 960, SDL_PIXELFORMAT_ARGB8888},
+      {1400, 1000, SDL_PIXELFORMAT_BGR888}, {700, 500, SDL_PIXELFORMAT_RGB24},
+      {660, 480, SDL_PIXELFORMAT_RGB565},   {500, 400, SDL_PIXELFORMAT_RGB888},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " +
+                 SDL_GetPixelFormatName(c.format));
+    const Picture picture = MakePicture(c.width, c.height, c.format);
+    ASSERT_NE(picture, nullptr);
+    SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 0x55, 0x66, 0x77));
+    ScreenPresenter presenter;
+    Screen screen = PatternScreen();
+    EXPECT_EQ(presenter.Render(screen, picture.get(), false),
+              (PixelRect{0, 0, c.width, c.height}));
+    EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+
+    EXPECT_EQ(presenter.Render(screen, picture.get(), false), PixelRect{});  // nothing changed
+
+    At(screen, 100, 50) ^= 0x7FFF;
+    At(screen, 101, 52) ^= 0x7FFF;
+    const ScreenPlacement place = PlaceScreen(c.width, c.height);
+    const PixelRect changed = presenter.Render(screen, picture.get(), false);
+    // Exactly the picture's pixels that show screen columns 100-101 and rows 50-52.
+    int columns = 0, rows = 0, first_column = -1, first_row = -1;
+    for (int x = 0; x < place.width; ++x) {
+      const int sx = x * kScreenWidth / place.width;
+      if (sx >= 100 && sx <= 101 && columns++ == 0) first_column = place.x + x;
+    }
+    for (int y = 0; y < place.height; ++y) {
+      const int sy = y * kScreenHeight / place.height;
+      if (sy >= 50 && sy <= 52 && rows++ == 0) first_row = place.y + y;
+    }
+    EXPECT_EQ(changed, (PixelRect{first_column, first_row, columns, rows}));
+    EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+
+    // Asked to draw whole (the window was uncovered): the borders too.
+    SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 0x55, 0x66, 0x77));
+    EXPECT_EQ(presenter.Render(screen, picture.get(), true), (PixelRect{0, 0, c.width, c.height}));
+    EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+    presenter.Forget();
+    SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 0x55, 0x66, 0x77));
+    EXPECT_EQ(presenter.Render(screen, picture.get(), false),
+              (PixelRect{0, 0, c.width, c.height}));
+    EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+  }
+}
+
+TEST(ScreenPresenter, APictureOfAnotherSizeOrFormatIsDrawnWhole) {
+  ScreenPresenter presenter;
+  const Screen screen = PatternScreen();
+  const Picture small = MakePicture(640, 480, SDL_PIXELFORMAT_RGB888);
+  const Picture large = MakePicture(1280, 960, SDL_PIXELFORMAT_RGB888);
+  const Picture other = MakePicture(1280, 960, SDL_PIXELFORMAT_RGB565);
+  presenter.Render(screen, small.get(), false);
+  EXPECT_EQ(presenter.Render(screen, large.get(), false), (PixelRect{0, 0, 1280, 960}));
+  EXPECT_EQ(FirstWrongPixel(screen, large.get()), "");
+  EXPECT_EQ(presenter.Render(screen, other.get(), false), (PixelRect{0, 0, 1280, 960}));
+  EXPECT_EQ(FirstWrongPixel(screen, other.get()), "");
+  EXPECT_EQ(presenter.Render(screen, nullptr, false), PixelRect{});
+}
+
+}  // namespace
+}  // namespace zemrak
