@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "issue_build/issue_manifest.h"
 #include "issue_build/source_error.h"
 
 namespace zemrak {
-
-inline constexpr char kManifestName[] = "issue.toml";
 
 struct CompiledIssue {
   std::vector<std::uint8_t> DataFile;
@@ -24,8 +23,5 @@ struct CompiledIssue {
 // Builds the issue, the same bytes for the same sources. Every mistake in the sources throws a
 // SourceError that names the file and line.
 CompiledIssue CompileIssue(const std::filesystem::path& source_dir);
-
-// Whether libopenmpt reads the bytes as an S3M module; otherwise why not.
-std::optional<std::string> CheckS3mModule(const std::vector<std::uint8_t>& module);
 
 }  // namespace zemrak

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "issue_build/article_markup.h"
 #include "issue_build/issue_text.h"
 
 namespace zemrak {
@@ -48,23 +49,10 @@ namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-std::string EscapeMarkupText(const std::string& utf8) {
-  std::string out;
-  for (char c : utf8) {
-    if (c == '[' || c == ']' || c == '\\' || c == '(' || c == ')') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace
-
-namespace {
-
 // One character of a stored line as source text: the characters that would start markup
 // escaped, and LF, whose glyph the compiler refuses, as \x0A.
 std::string LineCharacter(char c) {
-  if (c == '\n') return "\\x0A";
+  if (c == '\n') return std::string(kLineFeedMarkup);
   const std::string glyph = IssueTextToUtf8(std::string(1, c));
   return glyph == "[" || glyph == "\\" ? "\\" + glyph : glyph;
 }
@@ -266,7 +254,8 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
   out += "---\n";
   for (std::size_t n = 0; n < lines.size(); ++n) {
     out += marked ? (*marked)[n] : PlainLine(lines[n]);
-    out += bare_cr[n] ? "\\x0D\n" : "\n";
+    if (bare_cr[n]) out += kCarriageReturnMarkup;
+    out += "\n";
   }
   return out;
 }
