@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
 
   std::ofstream out(argv[2], std::ios::binary);
   out << "// Generated at build time from the console font " << argv[1] << "; do not edit.\n"
-      << "#include \"display/font.h\"\n\nnamespace zemrak {\n\n"
+      << "#include \"format/font8x16.h\"\n\nnamespace zemrak {\n\n"
       << "const Font Font8x16 = {\n";
   char line[128];
   for (int code = 0; code < 256; ++code) {
