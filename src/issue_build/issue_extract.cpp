@@ -16,7 +16,9 @@
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
+#include "issue_build/repair_list.h"
 #include "issue_build/source_writer.h"
+#include "issue_build/stand_ins.h"
 #include "runtime/program_exit.h"
 
 namespace zemrak {
@@ -60,13 +62,107 @@ CoverBlock ReadCoverBlock(const IssueFile& issue, std::int64_t offset) {
   return cover;
 }
 
+// What the sources cannot hold of a section, made to fit: entries beyond the reader's 400 left
+// out, line-end codes in the titles as spaces.
+void FitSection(SectionBlock& block, const std::string& part, RepairList& repairs) {
+  if (block.Items.size() > kMaxSectionEntries) {
+    repairs.Add(part, "it counts " + std::to_string(block.Items.size()) + " entries; the first " +
+                          std::to_string(kMaxSectionEntries) + ", all the reader takes, are kept");
+    block.Items.resize(kMaxSectionEntries);
+  }
+  bool line_ends = false;
+  for (SectionItem& item : block.Items) item.Title = WithoutLineEnds(item.Title, line_ends);
+  if (line_ends) repairs.Add(part, "the codes of CR and LF in its titles are written as spaces");
+}
+
+// The same for an article (number n): items beyond the reader's 100 left out, links to articles
+// that do not exist made to open their own article, pictures cut to the 19,712 pixels an item's
+// picture holds and to the page, line-end codes in its title and link texts as spaces.
+void FitArticle(StoredArticle& article, std::uint16_t n, bool info, const PartNames& names,
+                RepairList& repairs) {
+  const std::string part = "article " + std::to_string(n);
+  if (article.Items.size() > kMaxArticleItems) {
+    repairs.Add(part, "it counts " + std::to_string(article.Items.size()) + " items; the first " +
+                          std::to_string(kMaxArticleItems) + ", all the reader takes, are kept");
+    article.Items.resize(kMaxArticleItems);
+    article.Pictures.resize(kMaxArticleItems);
+  }
+  bool line_ends = false;
+  article.Header.Title = WithoutLineEnds(article.Header.Title, line_ends);
+  const int page_width = 8 * (info ? kInfoArticleColumns : kArticleColumns);
+  for (std::size_t i = 0; i < article.Items.size(); ++i) {
+    ArticleItem& item = article.Items[i];
+    const std::string which = part + " item " + std::to_string(i + 1);
+    item.LinkText = WithoutLineEnds(item.LinkText, line_ends);
+    if (item.IsLink() && names.Article(item.Target).empty()) {
+      repairs.Add(which, "it links to article " + std::to_string(item.Target) +
+                             ", which does not exist; it opens its own article");
+      item.Target = n;
+    }
+    auto& picture = article.Pictures[i];
+    if (!item.HasPicture() || !picture || picture->Width == 0 || picture->Height == 0) continue;
+    // The parts left of the page and above its first line are never drawn; then the top-left
+    // rows that the picture buffer and the page's width hold.
+    const int left = std::max(0, -int{item.Area.ax}), top = std::max(0, -int{item.Area.ay});
+    const int x = std::max(0, int{item.Area.ax}), y = std::max(0, int{item.Area.ay});
+    int width = std::min(int{picture->Width} - left, page_width - x);
+    int height = int{picture->Height} - top;
+    if (width > 0 && height > 0) {
+      height = std::min<int>(height, static_cast<int>(kMaxArticlePicturePixels) / width);
+    }
+    if (width == picture->Width && height == picture->Height) continue;
+    if (width <= 0 || height <= 0) {
+      repairs.Add(which, "its picture lies outside the page; the item is left out");
+      item.Kind = 3;  // drawn by no one, as the reader draws nothing of it
+      picture.reset();
+      continue;
+    }
+    repairs.Add(which, "its picture of " + std::to_string(picture->Width) + " x " +
+                           std::to_string(picture->Height) + " pixels at (" +
+                           std::to_string(item.Area.ax) + ", " + std::to_string(item.Area.ay) +
+                           ") is cut to the " + std::to_string(width) + " x " +
+                           std::to_string(height) + " at (" + std::to_string(x) + ", " +
+                           std::to_string(y) + ") that the page shows");
+    picture = CropPicture(*picture, left, top, width, height);
+    item.Area = Rect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                     static_cast<std::int16_t>(x + width), static_cast<std::int16_t>(y + height)};
+  }
+  if (line_ends) {
+    repairs.Add(part, "the codes of CR and LF in its title and link texts are written as spaces");
+  }
+}
+
+// The same for a list: entries beyond the reader's 100 left out, line-end codes as spaces.
+void FitList(ListResource& list, const std::string& part, RepairList& repairs) {
+  if (list.Entries.size() > ListResource::kMaxEntries) {
+    repairs.Add(part, "it counts " + std::to_string(list.Entries.size()) + " entries; the first " +
+                          std::to_string(ListResource::kMaxEntries) +
+                          ", all the reader takes, are kept");
+    list.Entries.resize(ListResource::kMaxEntries);
+  }
+  bool line_ends = false;
+  list.Title = WithoutLineEnds(list.Title, line_ends);
+  for (ChartEntry& e : list.Entries) {
+    e.Label = WithoutLineEnds(e.Label, line_ends);
+    e.Unit = WithoutLineEnds(e.Unit, line_ends);
+  }
+  if (line_ends) repairs.Add(part, "the codes of CR and LF in its texts are written as spaces");
+}
+
 }  // namespace
+
+std::optional<std::string> ExtractRefusal(std::span<const std::uint8_t> file) {
+  if (!IssueFile::Open(file)) return "not a data file: too short for its header and tables";
+  return std::nullopt;
+}
 
 std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
                                       const std::optional<std::vector<std::uint8_t>>& music,
-                                      const fs::path& out_dir) {
+                                      const fs::path& out_dir, RepairList* repair_list) {
+  if (const auto refusal = ExtractRefusal(file)) throw std::runtime_error(*refusal);
   const auto opened = IssueFile::Open(file);
-  if (!opened) throw std::runtime_error("not a data file: too short for its header and tables");
+  RepairList own_repairs;
+  RepairList& repairs = repair_list != nullptr ? *repair_list : own_repairs;
   const IssueFile& issue = *opened;
   const DataFileHeader& header = issue.Header();
   std::vector<std::string> warnings;
@@ -101,7 +197,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     std::vector<std::string> part_warnings;
     std::string source;
     try {
-      source = SectionSource(issue.SectionAt(issue.SectionOffset(n)), names, part_warnings);
+      SectionBlock block = issue.SectionAt(issue.SectionOffset(n));
+      FitSection(block, "section " + std::to_string(n), repairs);
+      source = SectionSource(block, names, part_warnings);
     } catch (const ProgramExit&) {
       part_warnings.push_back("its block runs past the end of the file; written empty");
     }
@@ -117,7 +215,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     const DecodedResource resource = issue.ResourceAt(issue.ListOffset(n));
     if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
-      source = ListSource(ListResource::Parse(resource.Bytes), part_warnings);
+      ListResource list = ListResource::Parse(resource.Bytes);
+      FitList(list, "list " + std::to_string(n), repairs);
+      source = ListSource(list, part_warnings);
     } catch (const ProgramExit&) {
       part_warnings.push_back("it runs past the end of its data; written empty");
     }
@@ -133,6 +233,8 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
       StoredArticle article = StoredArticle::Parse(resource.Bytes);
+      FitArticle(article, static_cast<std::uint16_t>(n), n == header.InfoArticleNumber(), names,
+                 repairs);
       const auto picture_path = [&](std::size_t i) {
         return "pictures/" + name + "-" + std::to_string(i + 1) + ".png";
       };
@@ -158,23 +260,28 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     WriteText(out_dir / "articles" / (name + ".txt"), source);
   }
 
-  const auto picture = [&](std::int32_t offset, const std::string& file_name, PictureRole role) {
+  // A fixed picture, fitted to its place: the full screen, the backdrop's band, a cover entry's
+  // room from its corner to the screen's edges.
+  const auto picture = [&](std::int32_t offset, const std::string& file_name, PictureRole role,
+                           const PicturePlace& place) {
     const std::string path = "pictures/" + file_name + ".png";
     const DecodedResource resource = issue.ResourceAt(offset);
-    auto record = resource.Ok() ? IndexedPictureRecord::Parse(resource.Bytes) : std::nullopt;
-    if (!record || record->Width == 0 || record->Height == 0) {
-      warnings.push_back(file_name + " picture cannot be read; a black one stands in");
-      record = IndexedPictureRecord{};
-      record->Width = 640;
-      record->Height = 480;
-      record->Indices.assign(640 * 480, 0);
-    }
-    WritePalettePng(out_dir / path, *record, role);
+    const auto record = resource.Ok() ? IndexedPictureRecord::Parse(resource.Bytes) : std::nullopt;
+    std::string change;
+    const IndexedPictureRecord fitted = FitPicture(record, place, change);
+    if (!change.empty()) repairs.Add(file_name + " picture", change);
+    WritePalettePng(out_dir / path, fitted, role);
     return path;
+  };
+  const PicturePlace full_screen{640, 640, 480, 480};
+  const PicturePlace backdrop{640, 640, 31, 480};
+  const auto cover_place = [](std::size_t k) {
+    const auto [x, y] = kCoverPicturePositions[k];
+    return PicturePlace{1, 640 - x, 1, 480 - y};
   };
   std::string animation_keys;
   const auto animation = [&](std::int32_t offset, std::int32_t end_offset,
-                             const std::string& file_name) {
+                             const std::string& file_name, std::size_t min_frames) {
     const std::string path = "animations/" + file_name + ".gif";
     const FlicDecodeResult result =
         DecodeFlicAnimation(file, offset, end_offset, kAnimationMaxFrames);
@@ -184,18 +291,13 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     if (!result.Problems.empty() || frames.empty()) {
       warnings.push_back(file_name + " animation cannot be decoded completely");
     }
-    if (!frames.empty() &&
-        (result.Header.Width != kFlcCanvasWidth || result.Header.Height != kFlcCanvasHeight)) {
+    std::string change;
+    frames = FitAnimationFrames(std::move(frames), min_frames, change);
+    if (!change.empty()) repairs.Add(file_name + " animation", change);
+    if (frames.front().Width != kFlcCanvasWidth || frames.front().Height != kFlcCanvasHeight) {
       // The frames are the canvas's size: the rebuilt animation gets the same canvas.
-      animation_keys += file_name + "_canvas = \"" + std::to_string(result.Header.Width) + "x" +
-                        std::to_string(result.Header.Height) + "\"\n";
-    }
-    if (frames.empty()) {
-      IndexedPictureRecord blank;
-      blank.Width = 320;
-      blank.Height = 200;
-      blank.Indices.assign(320 * 200, 0);
-      frames.push_back(blank);
+      animation_keys += file_name + "_canvas = \"" + std::to_string(frames.front().Width) + "x" +
+                        std::to_string(frames.front().Height) + "\"\n";
     }
     WriteAnimationGif(out_dir / path, frames, result.Header.Speed);
     // The GIF keeps the speed in hundredths of a second; the header's own value, when that does
@@ -243,27 +345,30 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   }
   manifest += "\n[pictures]\n";
   manifest +=
-      "title = " + TomlString(picture(header.TitlePicture, "title", PictureRole::Opaque)) + "\n";
+      "title = " + TomlString(picture(header.TitlePicture, "title", PictureRole::Opaque, full_screen)) + "\n";
   manifest +=
-      "cover = " + TomlString(picture(header.BackgroundPicture, "cover", PictureRole::Opaque)) +
+      "cover = " + TomlString(picture(header.BackgroundPicture, "cover", PictureRole::Opaque, full_screen)) +
       "\n";
   manifest += "list_background = " +
               TomlString(picture(header.ListBackground, "list-background",
-                                 PictureRole::TransparentPixel0)) +
+                                 PictureRole::TransparentPixel0, full_screen)) +
               "\n";
   manifest +=
       "info_panel = " +
-      TomlString(picture(header.InfoPicture, "info-panel", PictureRole::TransparentPixel0)) + "\n";
+      TomlString(picture(header.InfoPicture, "info-panel", PictureRole::TransparentPixel0,
+                         full_screen)) + "\n";
   manifest += "article_backdrop = " +
               TomlString(picture(header.ArticleBackdrop, "article-backdrop",
-                                 PictureRole::TransparentPixel0)) +
+                                 PictureRole::TransparentPixel0, backdrop)) +
               "\n";
   manifest += "\n[animations]\n";
   manifest +=
-      "exit = " + TomlString(animation(header.ExitAnimation, kExitAnimationEndOffset, "exit")) +
+      "exit = " + TomlString(animation(header.ExitAnimation, kExitAnimationEndOffset, "exit",
+                                     kExitAnimationMinFrames)) +
       "\n";
   manifest +=
-      "info = " + TomlString(animation(header.InfoAnimation, kInfoAnimationEndOffset, "info")) +
+      "info = " + TomlString(animation(header.InfoAnimation, kInfoAnimationEndOffset, "info",
+                                     kInfoAnimationMinFrames)) +
       "\n";
   manifest += animation_keys;
   if (cover.Items.size() < 4) {
@@ -286,7 +391,8 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       manifest +=
           "picture = " +
           TomlString(picture(header.CoverPicture(static_cast<int>(k)),
-                             "cover-" + std::to_string(k + 1), PictureRole::TransparentPixel0)) +
+                             "cover-" + std::to_string(k + 1), PictureRole::TransparentPixel0,
+                             cover_place(k))) +
           "\n";
     } else {
       // Entries the cover never reads, kept as they are.
@@ -312,6 +418,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       manifest += alias + " = " + TomlString(target) + "\n";
   }
   WriteText(out_dir / kManifestName, manifest);
+  if (repair_list == nullptr) {
+    for (const Repair& r : own_repairs.Items()) warnings.push_back(r.Line());
+  }
   return warnings;
 }
 

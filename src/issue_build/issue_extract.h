@@ -12,11 +12,19 @@
 
 namespace zemrak {
 
-// Returns the warnings: parts that cannot be said exactly in the source format or could not be
-// read. Throws std::runtime_error when the file is not a data file at all or a file cannot be
-// written.
+class RepairList;
+
+// Why the file cannot be written out as sources that build, whatever stands in for its damaged
+// parts; nothing when it can.
+std::optional<std::string> ExtractRefusal(std::span<const std::uint8_t> file);
+
+// Returns the notes: parts that cannot be said exactly in the source format or could not be
+// read. Where damage forces a stand-in (a picture, frames, a count the reader takes) so that the
+// sources build, the stand-in is listed in `repairs` (without a list, among the notes). Throws
+// std::runtime_error when ExtractRefusal refuses the file or a file cannot be written.
 std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
                                       const std::optional<std::vector<std::uint8_t>>& music,
-                                      const std::filesystem::path& out_dir);
+                                      const std::filesystem::path& out_dir,
+                                      RepairList* repairs = nullptr);
 
 }  // namespace zemrak

@@ -13,6 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -844,6 +846,57 @@ TEST_P(DamagedFileTest, EndsByTheRules) {
   for (const ScreenCheck& check : c.screen) {
     CheckScreen(check, *run.shot, reference ? &*reference->shot : nullptr);
   }
+}
+
+// The files zemrak-dump cannot write out as sources, whatever it puts in: too short for their
+// header and tables.
+const std::set<std::string> kNoSoundRepair = {"OneByteFile", "HeaderCutShort", "TablesCutShort"};
+
+// The lines of a text that start with `prefix`, without it.
+std::vector<std::string> LinesAfter(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+  }
+  return lines;
+}
+
+// Extracted and built again: the sources always build, each stand-in listed beside them and on
+// standard error; a file that allows no sound repair is refused before anything is written.
+TEST_P(DamagedFileTest, ExtractThenMake) {
+  const DamageCase& c = GetParam();
+  ASSERT_FALSE(FixtureDataFile().empty());
+  Bytes file = FixtureDataFile();
+  c.damage(file);
+  test_support::TempDir dir;
+  dir.Write("zemrak6.dat", std::span(file));
+  const auto extract =
+      RunProcess(kTools + "/zemrak-dump", {"zemrak6.dat", "--extract", "sources"}, dir.Path());
+  ExpectEndsCleanly(extract);
+  if (kNoSoundRepair.contains(c.name)) {
+    EXPECT_EQ(extract.exit_code, 1) << extract.err;
+    EXPECT_NE(extract.err.find("zemrak-dump: "), std::string::npos) << extract.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "sources")) << "written all the same";
+    return;
+  }
+  ASSERT_EQ(extract.exit_code, 0) << extract.err;
+  const std::vector<std::string> repairs = LinesAfter(extract.err, "zemrak-dump: repair: ");
+  const fs::path list = dir.Path() / "sources/repairs.txt";
+  EXPECT_EQ(fs::exists(list), !repairs.empty());
+  if (fs::exists(list)) {
+    const auto listed = ReadAll(list);
+    std::vector<std::string> lines;
+    for (const std::string& line : LinesAfter(std::string(listed.begin(), listed.end()), "")) {
+      if (!line.starts_with("#")) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, repairs);
+  }
+  const auto make =
+      RunProcess(kTools + "/zemrak-make", {"sources", "-o", "rebuilt"}, dir.Path());
+  EXPECT_EQ(make.exit_code, 0) << extract.err << make.err;
+  EXPECT_TRUE(fs::exists(dir.Path() / "rebuilt/zemrak6.dat"));
+  ExpectEndsCleanly(make);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DamagedFileTest, testing::ValuesIn(Cases()),

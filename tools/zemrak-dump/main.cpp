@@ -26,6 +26,8 @@
 #include "issue_build/issue_extract.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_text.h"
+#include "issue_build/output_folder.h"
+#include "issue_build/repair_list.h"
 #include "issue_build/source_writer.h"
 #include "runtime/program_exit.h"
 
@@ -37,7 +39,7 @@ namespace {
 constexpr ToolInfo kTool{
     "zemrak-dump",
     "usage: zemrak-dump FILE [--tree | --article N | --list N | --check [--strict] | --extract "
-    "DIR]\n",
+    "DIR [--force]]\n",
     "Shows what an issue's data file holds: by default its header, tables and section tree.\n"
     "\n"
     "  --tree          only the section tree, from the cover\n"
@@ -47,7 +49,9 @@ constexpr ToolInfo kTool{
     "                  offset, as damage or as a warning. Exit status 0 without damage, 1 with.\n"
     "  --strict        with --check: warnings count as damage\n"
     "  --extract DIR   writes sources that zemrak-make builds back into the same data; a module\n"
-    "                  zemrak6.s3m beside FILE goes with them\n"
+    "                  zemrak6.s3m beside FILE goes with them. DIR must be empty or new; where\n"
+    "                  the file is damaged, stand-ins are written and listed in DIR/repairs.txt\n"
+    "  --force         with --extract: replaces whatever DIR holds\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -56,7 +60,32 @@ constexpr ToolInfo kTool{
 constexpr OptionRule kOptions[] = {
     {"--tree", "", false},  {"--article", "", true}, {"--list", "", true},
     {"--check", "", false}, {"--strict", "", false}, {"--extract", "", true},
+    {"--force", "", false},
 };
+
+// The whole file, or why it cannot be read, in the tool's words.
+std::optional<std::vector<std::uint8_t>> ReadDataFile(const fs::path& path, std::string& error) {
+  std::error_code code;
+  if (fs::is_directory(path, code)) {
+    error = path.string() + " is a folder, not a data file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), block, block + in.gcount());
+  }
+  if (in.bad()) {
+    error = "cannot read " + path.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return bytes;
+}
 
 std::string Utf8(const std::string& cp866) { return IssueTextToUtf8(cp866); }
 
@@ -245,28 +274,71 @@ long PartNumber(const std::string& option, const std::string& text) {
   return n;
 }
 
+// Writes the sources into `out` (which must be empty or new, unless `force`); where the file is
+// damaged, the stand-ins go into the repair list beside them and onto standard error. Nothing is
+// written when the file allows no sound repair or a file cannot be written.
+int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const fs::path& out,
+            bool force) {
+  const auto fail = [](const std::string& message) {
+    std::cerr << ToolMessage(kTool, message) << "\n";
+    return 1;
+  };
+  if (const std::string refusal = OutputFolderRefusal(out, force); !refusal.empty()) {
+    return fail(refusal);
+  }
+  if (const auto unsound = ExtractRefusal(file)) {
+    return fail("cannot extract " + path.string() + ": " + *unsound);
+  }
+  std::optional<std::vector<std::uint8_t>> music;
+  const fs::path module = path.parent_path() / kMusicFileName;
+  std::error_code ignored;
+  if (fs::is_regular_file(module, ignored)) {
+    std::string error;
+    music = ReadDataFile(module, error);
+    if (!music) return fail(error);
+  }
+  RepairList repairs;
+  std::vector<std::string> notes;
+  try {
+    OutputFolder folder(out, force);
+    notes = ExtractIssue(file, music, folder.Staging(), &repairs);
+    repairs.WriteInto(folder.Staging());
+    folder.Commit();
+  } catch (const OutputFolderError& e) {
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot write the sources into ") + out.string() + ": " + e.what());
+  }
+  for (const auto& note : notes) std::cerr << ToolMessage(kTool, "note: " + note) << "\n";
+  for (const Repair& r : repairs.Items()) {
+    std::cerr << ToolMessage(kTool, "repair: " + r.Line()) << "\n";
+  }
+  return 0;
+}
+
 int Run(const CommandLine& line) {
   if (line.Operands.empty()) throw UsageError("no data file given");
   if (line.Operands.size() > 1)
     throw UsageError("more than one data file: '" + line.Operands[1] + "'");
   std::string mode;
   for (const auto& [name, value] : line.Options) {
-    if (name == "--strict") continue;
+    if (name == "--strict" || name == "--force") continue;
     if (!mode.empty() && mode != name) throw UsageError(mode + " and " + name + " together");
     if (mode == name) throw UsageError(name + " given twice");
     mode = name;
   }
   if (line.Has("--strict") && mode != "--check") throw UsageError("--strict goes with --check");
+  if (line.Has("--force") && mode != "--extract") throw UsageError("--force goes with --extract");
   const long part_number =
       mode == "--article" || mode == "--list" ? PartNumber(mode, *line.Value(mode)) : 0;
   const fs::path path = line.Operands[0];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << ToolMessage(kTool, "cannot open " + path.string() + ": " + std::strerror(errno))
-              << "\n";
+  std::string read_error;
+  const auto read = ReadDataFile(path, read_error);
+  if (!read) {
+    std::cerr << ToolMessage(kTool, read_error) << "\n";
     return 1;
   }
-  const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  const std::vector<std::uint8_t>& file = *read;
   if (mode == "--check") {
     const auto problems = CheckIssueFile(file);
     const bool strict = line.Has("--strict");
@@ -285,6 +357,7 @@ int Run(const CommandLine& line) {
     }
     return damage > 0 || (strict && warnings > 0) ? 1 : 0;
   }
+  if (mode == "--extract") return Extract(path, file, *line.Value("--extract"), line.Has("--force"));
   const auto issue = IssueFile::Open(file);
   if (!issue) {
     std::cerr << ToolMessage(kTool, path.string() + " is too short for a data file") << "\n";
@@ -333,14 +406,6 @@ int Run(const CommandLine& line) {
     for (const auto& w : warnings) std::cerr << ToolMessage(kTool, "note: " + w) << "\n";
     return r.Ok() ? 0 : 1;
   }
-  // --extract
-  std::optional<std::vector<std::uint8_t>> music;
-  const fs::path module = path.parent_path() / kMusicFileName;
-  if (std::ifstream m(module, std::ios::binary); m) {
-    music = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(m), {});
-  }
-  const auto warnings = ExtractIssue(file, music, *line.Value("--extract"));
-  for (const auto& w : warnings) std::cerr << ToolMessage(kTool, "note: " + w) << "\n";
   return 0;
 }
 
