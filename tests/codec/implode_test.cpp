@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -13,6 +11,7 @@
 
 #include "codec/explode.h"
 #include "oracle/storm_oracle.h"
+#include "step_bits.h"
 
 namespace zemrak {
 namespace {
@@ -147,66 +146,8 @@ TEST(ImplodeTest, RoundTripsThroughBothDecoders) {
   }
 }
 
-// Bits of the parts of a step under the format's fixed codes, worked out from the code tables:
-// a literal's flag and code, a match's flag, length code and extra bits, and its distance.
-std::uint64_t LiteralBits(std::uint8_t literal, const Mode& mode) {
-  return 1 +
-         (mode.literals == ImplodeLiterals::Ascii ? implode_format::kLiteralCodeBits[literal] : 8);
-}
-std::uint64_t LengthBits(unsigned length) {
-  namespace fmt = implode_format;
-  unsigned symbol = 0;
-  while (symbol + 1 < fmt::kLengthBase.size() && fmt::kLengthBase[symbol + 1] <= length) ++symbol;
-  return 1 + fmt::kLengthCodeBits[symbol] + fmt::kLengthExtraBits[symbol];
-}
-std::uint64_t DistanceBits(unsigned length, std::size_t distance, const Mode& mode) {
-  const unsigned dictionary_bits = std::countr_zero(mode.dictionary_bytes) - 6;
-  const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
-  return implode_format::kDistanceCodeBits[(distance - 1) >> low_bits] + low_bits;
-}
-std::uint64_t StepBits(const ImplodeStep& step, std::uint8_t literal, const Mode& mode) {
-  if (step.length == 1) return LiteralBits(literal, mode);
-  return LengthBits(step.length) + DistanceBits(step.length, step.distance, mode);
-}
-
-// The fewest bits any parse of data takes: at every position the cheapest of the literal and of
-// every match (every distance the dictionary allows, every length the data allows there). The
-// common length at every distance gives, for each match length, the cheapest distance of those
-// that match at least that far, so every pair of distance and length is weighed.
-std::uint64_t FewestBits(const Bytes& data, const Mode& mode) {
-  constexpr unsigned kMaxLength = implode_format::kMaxMatchBytes;
-  constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-  const std::size_t size = data.size();
-  std::vector<std::uint64_t> from(size + 1, 0);  // the fewest bits from a position to the end
-  // common[d]: how many bytes from the current position on equal those d bytes before them.
-  std::vector<unsigned> common(mode.dictionary_bytes + 1, 0);
-  for (std::size_t pos = size; pos-- > 0;) {
-    std::uint64_t pair_bits = kNone;  // the cheapest distance of a pair
-    // By the longest match length a distance allows, the cheapest distance that allows it.
-    std::vector<std::uint64_t> distance_bits(kMaxLength + 1, kNone);
-    for (std::size_t distance = 1; distance <= mode.dictionary_bytes; ++distance) {
-      common[distance] =
-          distance <= pos && data[pos] == data[pos - distance] ? common[distance] + 1 : 0;
-      const unsigned longest = std::min(common[distance], kMaxLength);
-      if (longest >= 2 && distance <= 256) {
-        pair_bits = std::min(pair_bits, DistanceBits(2, distance, mode));
-      }
-      if (longest >= 3) {
-        distance_bits[longest] = std::min(distance_bits[longest], DistanceBits(3, distance, mode));
-      }
-    }
-    std::uint64_t best = LiteralBits(data[pos], mode) + from[pos + 1];
-    if (pair_bits != kNone) best = std::min(best, LengthBits(2) + pair_bits + from[pos + 2]);
-    std::uint64_t cheapest = kNone;  // of the distances that match at least `length` bytes
-    for (unsigned length = kMaxLength; length >= 3; --length) {
-      cheapest = std::min(cheapest, distance_bits[length]);
-      if (cheapest != kNone)
-        best = std::min(best, LengthBits(length) + cheapest + from[pos + length]);
-    }
-    from[pos] = best;
-  }
-  return from[0];
-}
+using test_support::FewestBits;
+using test_support::StepBits;
 
 // Small inputs of the kinds the issue holds, and some that are hard for a match search.
 std::vector<Sample> SmallSamples() {

@@ -1,0 +1,276 @@
+// The fast match search of the implode encoder: hash chains, searched only where the matches found
+// so far are about to end or have just been outreached, each match found followed back over the
+// positions it skipped.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "codec/implode_candidates.h"
+#include "codec/implode_format.h"
+#include "codec/match_bytes.h"
+
+namespace zemrak::implode_encoder {
+
+namespace fmt = implode_format;
+
+// Hash chains of the window's positions, one per hash of their first four bytes, newest first,
+// beside the last position of each hash of their first three: a match of three bytes is worth
+// only its nearest place, so the walk visits only the places that match at least four.
+// Adding a position costs three stores, so the positions inside long matches, which are never
+// searched, cost next to nothing. A run of one byte, or of a pattern of two or four (the dithering
+// of pictures), would fill its chain with positions that all match alike; the walk passes such a
+// stretch in one step, looking only at the one or two places in it that can match furthest.
+class ChainMatchFinder {
+ public:
+  ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, unsigned max_depth)
+      : data_(data.data()),
+        size_(data.size()),
+        dictionary_bytes_(dictionary_bytes),
+        max_depth_(max_depth),
+        // The tables need only tell apart the places of one window, and a few times as many slots
+        // as it has places keeps them in the nearer caches (an input without matches is searched
+        // at every position, each search a load from each table).
+        hash_bits_(std::min(TableBits(data.size()), WindowBits(dictionary_bytes) + 2)),
+        // Three bytes tell fewer places apart than four: a wider table keeps the nearest place of
+        // most of them from being overwritten by that of others of the same hash.
+        last_bits_(
+            std::min({TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
+        head_(std::size_t{1} << hash_bits_, 0),
+        last_(std::size_t{1} << last_bits_, 0),
+        prev_(2 * dictionary_bytes),
+        chain_mask_(2 * dictionary_bytes - 1),
+        four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {}
+
+  // Only adds pos to its chain.
+  void Insert(std::size_t pos) {
+    const std::size_t left_bytes = size_ - pos;
+    if (left_bytes < 3) return;
+    const std::uint32_t key = Key(pos, left_bytes);
+    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + kBias);
+    if (left_bytes < 4) return;
+    std::uint32_t& head = head_[Hash(key)];
+    prev_[pos & chain_mask_] = head;
+    head = static_cast<std::uint32_t>(pos + kBias);
+  }
+
+  // Only adds the positions from first up to end to their chains, as Insert does one by one, in a
+  // loop of its own: most positions of pictures lie inside long matches and are only added. The
+  // finder's fields are copied first, since as far as the compiler knows each store to a table
+  // might change them, and it would load them again at every position.
+  void InsertRange(std::size_t first, std::size_t end) {
+    const std::size_t four_bytes_end = std::min(end, four_bytes_end_);
+    std::uint32_t* const last = last_.data();
+    std::uint32_t* const head = head_.data();
+    std::uint32_t* const prev = prev_.data();
+    const unsigned hash_bits = hash_bits_;
+    const unsigned last_bits = last_bits_;
+    const std::size_t chain_mask = chain_mask_;
+    std::size_t pos = first;
+    for (; pos < four_bytes_end; ++pos) {
+      std::uint32_t key;
+      std::memcpy(&key, data_ + pos, 4);
+      last[LastSlot(key, last_bits)] = static_cast<std::uint32_t>(pos + kBias);
+      std::uint32_t& slot = head[HashSlot(key, hash_bits)];
+      prev[pos & chain_mask] = slot;
+      slot = static_cast<std::uint32_t>(pos + kBias);
+    }
+    for (; pos < end; ++pos) Insert(pos);
+  }
+
+  // Appends to out the matches at pos of 3 bytes or more, longer and farther each, every one the
+  // nearest of its length among the positions walked; then adds pos to its chain. Returns the
+  // longest length found (2 when none).
+  unsigned Search(std::size_t pos, std::vector<Match>& out) {
+    const std::size_t left_bytes = size_ - pos;
+    if (left_bytes < 3) return 2;
+    const std::uint8_t* const current = data_ + pos;
+    const unsigned max_length =
+        static_cast<unsigned>(std::min<std::size_t>(fmt::kMaxMatchBytes, left_bytes));
+    const std::uint32_t key = Key(pos, left_bytes);
+
+    // The nearest place of the same three bytes; one that matches further is the first the chain
+    // walk finds.
+    unsigned found = 2;
+    std::uint32_t& last = last_[LastSlot(key)];
+    // Every position passes through last_, so when the newest one of these three bytes' slot lies
+    // outside the window, no place in the window starts with them.
+    const bool in_window = pos + kBias - last <= dictionary_bytes_;
+    if (in_window) {
+      std::uint32_t there;
+      // The place lies 3 bytes or more before the end.
+      std::memcpy(&there, data_ + last - kBias, 4);
+      const std::uint32_t differ = there ^ key;
+      if ((differ & 0xFFFFFFu) == 0 && (differ != 0 || left_bytes == 3)) {
+        found = 3;
+        out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
+      }
+    }
+    last = static_cast<std::uint32_t>(pos + kBias);
+    if (left_bytes < 4) return found;
+
+    std::uint32_t& head = head_[Hash(key)];
+    std::uint32_t link = head;
+    prev_[pos & chain_mask_] = link;
+    head = static_cast<std::uint32_t>(pos + kBias);
+    if (!in_window) return 2;
+
+    // Below four bytes, a place of the chain is not worth recording.
+    unsigned best = 3;
+    auto weigh = [&](std::size_t at) {
+      const std::uint8_t* const match = data_ + at;
+      // A longer match agrees on the last bytes of the longest one so far as well, which tells
+      // most places apart at once in pictures of few colours.
+      std::uint32_t tail_match;
+      std::uint32_t tail_current;
+      std::memcpy(&tail_match, match + best - 3, 4);
+      std::memcpy(&tail_current, current + best - 3, 4);
+      if (tail_match != tail_current) return false;
+      const unsigned length = CommonBytes(match, current, max_length);
+      if (length <= best) return false;
+      best = length;
+      out.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(pos - at)});
+      return length == max_length;
+    };
+    // How far current's bytes repeat with each period, found when first needed.
+    std::array<int, 5> current_repeats{-1, -1, -1, -1, -1};
+    const std::size_t window_start = pos > dictionary_bytes_ ? pos - dictionary_bytes_ : 0;
+    for (unsigned depth = max_depth_; depth > 0; --depth) {
+      const std::size_t at = std::size_t{link} - kBias;
+      if (pos - at > dictionary_bytes_) break;
+      if (weigh(at)) break;
+      link = prev_[at & chain_mask_];
+      const std::size_t period = at + kBias - link;
+      if (period != 1 && period != 2 && period != 4) continue;
+      Stretch& stretch = stretches_[at & (kStretchSlots - 1)];
+      if (stretch.at != at + 1) {
+        stretch.at = static_cast<std::uint32_t>(at + 1);
+        stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
+        stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
+      }
+      const unsigned here = std::min<unsigned>(stretch.after, max_length);
+      if (here < 3) continue;
+      // at lies in a stretch that repeats with this period, and so does the chain: it goes on
+      // through every period of the stretch. There the match from a place ends where the
+      // stretch from it or the one from current ends, whichever is nearer; only the place whose
+      // stretch is as long as current's can match beyond that, else the farthest back matches
+      // furthest. The walk looks at those places alone, then goes on before the stretch.
+      const std::size_t back = std::min<std::size_t>(stretch.before, at - window_start) &
+                               ~(period - 1);  // to its first place
+      if (current_repeats[period] < 0) {
+        current_repeats[period] =
+            static_cast<int>(left_bytes > period ? RepeatsAfter(pos, period, max_length) : 0);
+      }
+      const unsigned wanted = static_cast<unsigned>(current_repeats[period]);
+      if (wanted > here && std::memcmp(data_ + at, current, 4) == 0) {
+        const std::size_t below = std::min<std::size_t>((wanted - here) & ~(period - 1), back);
+        if (below > 0 && weigh(at - below)) break;
+        if (below + period <= back && weigh(at - below - period)) break;
+      }
+      if (back == 0) continue;
+      link = prev_[(at - back) & chain_mask_];
+    }
+    return std::max(best > 3 ? best : 0, found);
+  }
+
+ private:
+  // The tables hold positions plus this, so that 0, the empty slot, lies beyond every window and
+  // the walk needs no test of its own for the end of a chain.
+  static constexpr std::size_t kBias = 2 * fmt::kMaxDictionaryBytes;
+
+  // A stretch met by the walk, kept for the next walks that meet it (searches in runs meet the
+  // same stretches again and again): its bytes stay as they are, and the window's start only
+  // moves on, so what lies before the place is cut at today's start of the window.
+  struct Stretch {
+    std::uint32_t at;      // its newest place + 1, 0 for none
+    std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
+    std::uint16_t after;   // RepeatsAfter that place
+  };
+  // Enough that the stretches of a whole window seldom push one another out.
+  static constexpr std::size_t kStretchSlots = 1024;
+
+  // The first four bytes at pos, the first in the low byte; the first three when only three are
+  // left.
+  std::uint32_t Key(std::size_t pos, std::size_t left_bytes) const {
+    if (left_bytes < 4) return data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16);
+    std::uint32_t key;
+    std::memcpy(&key, data_ + pos, 4);
+    return key;
+  }
+
+  // The chain of a key's four bytes.
+  std::uint32_t Hash(std::uint32_t key) const { return HashSlot(key, hash_bits_); }
+  // The slot of last_ of a key's first three bytes (shifted up, the fourth drops out).
+  static std::uint32_t LastSlot(std::uint32_t key, unsigned bits) {
+    return HashSlot(key << 8, bits);
+  }
+  std::uint32_t LastSlot(std::uint32_t key) const { return LastSlot(key, last_bits_); }
+
+  // How many bytes from at on equal the byte period bytes after each, at most max_bytes.
+  unsigned RepeatsAfter(std::size_t at, std::size_t period, unsigned max_bytes) const {
+    const std::size_t room = size_ - at - period;
+    return CommonBytes(data_ + at, data_ + at + period,
+                       static_cast<unsigned>(std::min<std::size_t>(max_bytes, room)));
+  }
+
+  // How many bytes just before at equal the byte period bytes after each, back to floor at most.
+  std::size_t RepeatsBefore(std::size_t at, std::size_t period, std::size_t floor) const {
+    return CommonBytesBefore(data_ + at, data_ + at + period, static_cast<unsigned>(at - floor));
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t dictionary_bytes_;
+  unsigned max_depth_;
+  unsigned hash_bits_;
+  unsigned last_bits_;
+  // The newest position + kBias of each hash of four bytes, 0 for none; and of three bytes.
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> last_;
+  // By position slot, one per position of two windows: the position before it + kBias of its
+  // hash, 0 for none. A slot is written again only when its position has left the window.
+  std::vector<std::uint32_t> prev_;
+  std::size_t chain_mask_;      // of a position's slot of prev_
+  std::size_t four_bytes_end_;  // the positions before it have four bytes
+  std::array<Stretch, kStretchSlots> stretches_{};
+};
+
+// The bounds of the chain search, measured on the sample issue's articles and pictures and on
+// synthetic prose and pictures against the exact parse: within about nine tenths of a per cent of
+// it in every mode.
+// Chain positions walked at most from one position.
+inline constexpr unsigned kChainDepth = 1024;
+// Which positions are searched near the furthest end of the matches found (the reach): the last
+// `before` positions before it, and, after a search that reaches further than that, the `after`
+// positions after the search (a literal or a short match first and then a longer match is often
+// the cheaper way).
+struct SearchSpacing {
+  unsigned before;
+  unsigned after;
+};
+// Past a long match one search is enough; prose, whose matches are short, takes more searches
+// around each of them in the largest window, where it has most to choose from.
+inline constexpr unsigned kLongMatchBytes = 8;
+constexpr SearchSpacing kAfterLongMatch{1, 1};
+inline SearchSpacing SpacingAfterShortMatch(std::size_t dictionary_bytes) {
+  return dictionary_bytes == fmt::kMaxDictionaryBytes ? SearchSpacing{2, 2} : SearchSpacing{1, 1};
+}
+// A match found is followed back at most this far over the positions that were not searched;
+// in the smallest window, whose matches are shorter, half as far.
+inline constexpr unsigned kFollowBack = 128;
+inline unsigned FollowBack(std::size_t dictionary_bytes) {
+  return dictionary_bytes == (64u << fmt::kMinDictionaryBits) ? kFollowBack / 2 : kFollowBack;
+}
+// Besides its whole length, a match weighs this many lengths just short of it.
+inline constexpr unsigned kEndsBeforeWhole = 1;
+
+// The candidates of the chain search, into found (its tables kept from the last input).
+void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+                     Candidates& found);
+
+}  // namespace zemrak::implode_encoder

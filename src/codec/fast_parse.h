@@ -1,0 +1,19 @@
+// The fast parse of the implode encoder: the cheapest sequence of literals and matches among the
+// candidates of the chain search, a few lengths of each match weighed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "codec/implode.h"
+#include "codec/implode_candidates.h"
+
+namespace zemrak::implode_encoder {
+
+// For each position, the first step of the cheapest way found from there to the end (steps) and
+// its bits (cost), both for every position up to the input's size (cost 0 there).
+void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
+               const Candidates& found, ParseArray<std::uint32_t>& cost,
+               ParseArray<ImplodeStep>& steps);
+
+}  // namespace zemrak::implode_encoder

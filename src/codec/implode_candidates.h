@@ -1,0 +1,108 @@
+// The matches an implode parse weighs at each position, as a match finder gathered them: the
+// hand-over between the finders and the parses.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace zemrak::implode_encoder {
+
+// A match found at one position.
+struct Match {
+  std::uint16_t length;
+  std::uint16_t distance;
+};
+
+// The allocator of the parse's arrays, which leaves the elements a resize adds uninitialised:
+// every element is written before it is read, and clearing them first, each time a larger input
+// than the last came, cost a few per cent.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using ParseArray = std::vector<T, UninitialisedAllocator<T>>;
+
+// A match found at a searched position, followed back over the positions before it that were not
+// searched: from each position from first up to the searched one, it copies from distance bytes
+// back up to end.
+struct FollowedMatch {
+  std::uint32_t first;
+  std::uint32_t searched;
+  std::uint32_t end;
+  std::uint16_t distance;
+};
+
+// Where the matches of a position start in Candidates::matches.
+struct MatchesAt {
+  std::uint32_t pos;
+  std::uint32_t first;
+};
+
+// The matches weighed at each position, longer and farther each; and the distance of the nearest
+// pair (2-byte match) at each, 0 for none.
+struct Candidates {
+  std::vector<Match> matches;
+  // The positions with matches, in order: the matches of each run up to the first of the next,
+  // and a last entry (the input's size, matches.size()) ends the last one's.
+  std::vector<MatchesAt> matches_at;
+  ParseArray<std::uint16_t> pair_distance;
+  // In the order of their searched positions. Those of one searched position never reach back
+  // past the searched position before it.
+  std::vector<FollowedMatch> followed;
+  // Stretches of positions inside the matches found, neither searched nor reached by a match
+  // followed back: first and end, in order. Their only step weighed is a literal.
+  std::vector<std::array<std::uint32_t, 2>> inside;
+  // By pair of bytes, where it was seen last, counted on pair_clock: the workspace of
+  // PairDistances, kept from one input to the next.
+  std::vector<std::uint32_t> pair_seen;
+  // Where the next input starts on that count: far enough after the end of the last one that what
+  // the table holds of earlier inputs lies out of reach, so the table needs no clearing.
+  std::uint32_t pair_clock = 0;
+};
+
+// The matches of each position, as the parses go through the positions from the last to the first.
+class MatchesBackwards {
+ public:
+  explicit MatchesBackwards(const Candidates& found)
+      : matches_(found.matches.data()),
+        at_(found.matches_at.data()),
+        next_(found.matches_at.size() - 1) {}
+
+  // Those of pos, which lies before the position asked last.
+  std::span<const Match> Of(std::size_t pos) {
+    if (next_ == 0 || at_[next_ - 1].pos != pos) return {};
+    const Match* const end = matches_ + at_[next_].first;
+    --next_;
+    return {matches_ + at_[next_].first, end};
+  }
+
+ private:
+  const Match* matches_;
+  const MatchesAt* at_;
+  std::size_t next_;  // the entry after those of the positions yet to come
+};
+
+// Sets the distance of the nearest pair (2-byte match) within reach at each position, 0 for none.
+void PairDistances(std::span<const std::uint8_t> data, Candidates& found);
+
+}  // namespace zemrak::implode_encoder

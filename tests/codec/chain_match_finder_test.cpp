@@ -1,0 +1,78 @@
+#include "codec/chain_match_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "match_finder_samples.h"
+#include "step_bits.h"
+
+namespace zemrak::implode_encoder {
+namespace {
+
+// The chain search gives up completeness for speed, never truth: at every position it searched,
+// its matches are real, within the dictionary, longer and farther each, and the longest is as long
+// as any the window holds (passing a stretch of runs or dithering in one step loses none). The
+// matches it follows back are real from their first position to their end, and reach back no
+// over no position it searched; no position it found matches at lies inside the stretches it marks
+// as unsearched.
+TEST(ChainMatchFinderTest, FindsTheLongestMatchWhereItSearches) {
+  for (const test_support::FinderSample& sample : test_support::FinderSamples()) {
+    for (const std::size_t dictionary_bytes : {1024u, 2048u, 4096u}) {
+      SCOPED_TRACE(std::string(sample.name) + ", dict " + std::to_string(dictionary_bytes));
+      const std::vector<std::uint8_t>& data = sample.bytes;
+      Candidates found;
+      ChainCandidates(data, dictionary_bytes, found);
+      const auto expected = test_support::AllMatches(data, dictionary_bytes);
+      ASSERT_EQ(found.pair_distance.size(), data.size());
+      for (std::size_t pos = 0; pos < data.size(); ++pos) {
+        ASSERT_EQ(found.pair_distance[pos], expected[pos].pair) << "at " << pos;
+      }
+      std::vector<bool> has_matches(data.size(), false);
+      for (std::size_t entry = 0; entry + 1 < found.matches_at.size(); ++entry) {
+        const std::size_t pos = found.matches_at[entry].pos;
+        has_matches[pos] = true;
+        unsigned shorter = 2;
+        unsigned nearer = 0;
+        for (std::uint32_t i = found.matches_at[entry].first;
+             i < found.matches_at[entry + 1].first; ++i) {
+          const Match match = found.matches[i];
+          ASSERT_GT(match.length, shorter) << "at " << pos;
+          ASSERT_GT(match.distance, nearer) << "at " << pos;
+          ASSERT_LE(match.distance, std::min(pos, dictionary_bytes)) << "at " << pos;
+          ASSERT_GE(test_support::CommonLength(data, pos, match.distance), match.length)
+              << "at " << pos;
+          shorter = match.length;
+          nearer = match.distance;
+        }
+        ASSERT_EQ(shorter, expected[pos].nearest.back().length) << "at " << pos;
+      }
+      std::size_t searched_before = 0;
+      for (const FollowedMatch& match : found.followed) {
+        for (std::uint32_t pos = match.first; pos < match.searched; ++pos) {
+          ASSERT_FALSE(has_matches[pos]) << "at " << pos;
+        }
+        ASSERT_LT(match.first, match.searched);
+        ASSERT_LT(match.searched, match.end);
+        ASSERT_LE(match.end, data.size());
+        ASSERT_LE(match.end - match.first, implode_format::kMaxMatchBytes);
+        ASSERT_LE(match.distance, std::min<std::size_t>(match.first, dictionary_bytes));
+        ASSERT_GE(test_support::CommonLength(data, match.first, match.distance),
+                  match.end - match.first);
+        ASSERT_GE(match.searched, searched_before);
+        searched_before = match.searched;
+      }
+      std::uint32_t stretch_end = 0;
+      for (const auto& [first, end] : found.inside) {
+        ASSERT_LE(stretch_end, first);
+        ASSERT_LT(first, end);
+        for (std::uint32_t pos = first; pos < end; ++pos) ASSERT_FALSE(has_matches[pos]);
+        stretch_end = end;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zemrak::implode_encoder
