@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #ifndef ZEMRAK_VERSION
@@ -85,6 +86,12 @@ int RunTool(const ToolInfo& tool, int argc, char** argv, std::span<const OptionR
   } catch (const UsageError& e) {
     std::cerr << ToolMessage(tool, e.what()) << "\n" << tool.Usage;
     return 2;
+  } catch (const std::filesystem::filesystem_error& e) {
+    // The path and the system's reason, without the library's wording around them.
+    std::cerr << ToolMessage(tool, (e.path1().empty() ? "" : e.path1().string() + ": ") +
+                                       e.code().message())
+              << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << ToolMessage(tool, e.what()) << "\n";
     return 1;

@@ -55,7 +55,8 @@ std::string_view ToolVersion();
 // Runs a tool's body under the conventions. "--help" or "--version" anywhere among the options
 // answers on standard output with exit status 0 and runs nothing else. A UsageError from the
 // parse or the body is reported on standard error as "NAME: message" and the synopsis, exit
-// status 2; any other exception as "NAME: message", exit status 1. Otherwise the body's result.
+// status 2; a failed file operation as "NAME: PATH: reason", any other exception as
+// "NAME: message", exit status 1. Otherwise the body's result.
 int RunTool(const ToolInfo& tool, int argc, char** argv, std::span<const OptionRule> options,
             const std::function<int(const CommandLine&)>& body);
 

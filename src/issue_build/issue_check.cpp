@@ -247,6 +247,21 @@ void Checker::CheckPicture(std::int64_t offset, const std::string& what, bool fu
     Problem(offset, what + ": picture data shorter than its size says");
     return;
   }
+  // The loader moves even byte counts: a picture of an odd size may have one byte more.
+  const std::size_t bytes = picture->Bytes() + picture->Bytes() % 2;
+  if (resource.Bytes.size() > bytes) {
+    Problem(offset, what + ": compressed stream decodes to " +
+                        std::to_string(resource.Bytes.size()) + " bytes, more than the " +
+                        std::to_string(picture->Bytes()) + " of its picture");
+  }
+  if (const IssueFile::StreamFit fit = issue_.FitOfStream(offset); fit.RunsPast) {
+    Problem(offset, what + ": compressed stream runs past the " +
+                        std::to_string(fit.StoredBytes) + " bytes stored for it");
+  } else if (fit.UnusedBytes > 0) {
+    Problem(offset, what + ": compressed stream ends " + std::to_string(fit.UnusedBytes) +
+                        " bytes or more before the end of the " + std::to_string(fit.StoredBytes) +
+                        " bytes stored for it");
+  }
   const std::string size = std::to_string(picture->Width) + " x " + std::to_string(picture->Height);
   if (picture->Width == 0 || picture->Width > 15998) {
     Problem(offset, what + " is " + size + " pixels; its width must be 1 to 15998");

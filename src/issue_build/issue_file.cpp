@@ -56,6 +56,56 @@ DecodedResource IssueFile::ResourceAt(std::int64_t offset) const {
   return result;
 }
 
+IssueFile::StreamFit IssueFile::FitOfStream(std::int64_t offset) const {
+  if (known_offsets_.empty()) {
+    const DataFileHeader& h = header_;
+    known_offsets_ = {h.CoverBlockOffset, h.BackgroundPicture, h.ListBackground, h.ExitAnimation,
+                      h.InfoAnimation,    h.InfoPicture,       h.CoverPicture1,  h.CoverPicture2,
+                      h.CoverPicture3,    h.CoverPicture4,     h.ArticleBackdrop, h.TitlePicture,
+                      static_cast<std::int64_t>(file_.size())};
+    for (const auto* table : {&tables_.Sections, &tables_.Lists, &tables_.Articles}) {
+      known_offsets_.insert(known_offsets_.end(), table->begin(), table->end());
+    }
+    std::sort(known_offsets_.begin(), known_offsets_.end());
+  }
+  StreamFit fit;
+  const auto next = std::upper_bound(known_offsets_.begin(), known_offsets_.end(), offset);
+  if (offset < 0 || next == known_offsets_.end()) return fit;
+  fit.StoredBytes = *next - offset;
+  const auto stored = From(offset).first(static_cast<std::size_t>(fit.StoredBytes));
+  // The stored bytes one at a time: what the decoder has asked for when it stops is then at
+  // most the few bytes its bit buffer reads ahead beyond its end code.
+  std::size_t read = 0;
+  auto work = std::make_unique<ExplodeWorkArea>();
+  std::size_t decoded = 0;
+  try {
+    const ExplodeStatus status = Explode(
+        [&](std::span<std::uint8_t> buffer) {
+          if (read == stored.size() || buffer.empty()) return std::size_t{0};
+          buffer[0] = stored[read++];
+          return std::size_t{1};
+        },
+        [&](std::span<const std::uint8_t> block) {
+          decoded += block.size();
+          if (decoded > kMaxResourceBytes) throw OutputFull{};
+        },
+        *work);
+    fit.RunsPast = status == ExplodeStatus::TruncatedInput && ResourceAt(offset).Ok();
+    if (status == ExplodeStatus::Done && read < stored.size()) {
+      // Bytes after the end that hold a stream of their own are a resource the file no longer
+      // names (one replaced by a copy elsewhere), not part of this stream.
+      bool another_stream = false;
+      constexpr std::size_t kReadAhead = 8;
+      for (std::size_t at = read > kReadAhead ? read - kReadAhead : 0; at <= read; ++at) {
+        another_stream = another_stream || ResourceAt(offset + static_cast<std::int64_t>(at)).Ok();
+      }
+      if (!another_stream) fit.UnusedBytes = static_cast<std::int64_t>(stored.size() - read);
+    }
+  } catch (const OutputFull&) {
+  }
+  return fit;
+}
+
 std::string PartName(const char* kind, std::size_t number, std::size_t count) {
   std::string digits = std::to_string(number);
   const std::size_t width = std::max<std::size_t>(3, std::to_string(count).size());

@@ -43,10 +43,20 @@ class IssueFile {
   // Decodes the compressed stream at offset.
   DecodedResource ResourceAt(std::int64_t offset) const;
 
+  // How the stream at offset lies in the bytes stored for it: those up to the next offset the
+  // header or a table names, or the file's end.
+  struct StreamFit {
+    std::int64_t StoredBytes = 0;
+    bool RunsPast = false;         // its end code lies beyond them, in what comes next
+    std::int64_t UnusedBytes = 0;  // at least this many of them follow its end code
+  };
+  StreamFit FitOfStream(std::int64_t offset) const;
+
  private:
   std::span<const std::uint8_t> file_;
   DataFileHeader header_;
   OffsetTables tables_;
+  mutable std::vector<std::int64_t> known_offsets_;  // sorted, with the file's end
 };
 
 // The names the tools give the numbered parts of an issue: "article-007" and the like, padded so

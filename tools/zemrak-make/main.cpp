@@ -1,7 +1,12 @@
 // zemrak-make SOURCE_DIR -o OUT_DIR: builds an issue's data file (and its music) from the
 // sources described in docs/issue-sources.md. A mistake in the sources is reported as
 // "file:line: message", the form editors and build tools read, and leaves OUT_DIR as it was.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -33,20 +38,41 @@ constexpr zemrak::ToolInfo kTool{
 
 constexpr zemrak::OptionRule kOptions[] = {{"--output", "-o", true}};
 
-// Writes through a temporary file in the same folder, so a file is either whole or not there.
+// The temporary file being written, removed by the handler of SIGINT and SIGTERM so that an
+// interrupted build leaves neither half a file nor its temporary.
+char g_temporary[4096] = "";
+
+extern "C" void RemoveTemporaryAndEnd(int signal_number) {
+  if (g_temporary[0] != '\0') ::unlink(g_temporary);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Writes through a temporary file in the same folder, renamed into place once it is whole, so a
+// file is either whole or not there.
 void WriteWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   const fs::path temporary = path.string() + ".part";
+  const auto fail = [&](const std::string& reason) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    g_temporary[0] = '\0';
+    throw std::runtime_error("cannot write " + path.string() + ": " + reason);
+  };
+  if (temporary.native().size() < sizeof g_temporary) {
+    std::memcpy(g_temporary, temporary.c_str(), temporary.native().size() + 1);
+  }
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) fail(std::strerror(errno));
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) {
-      fs::remove(temporary);
-      throw std::runtime_error("cannot write " + path.string());
-    }
+    if (!out) fail(std::strerror(errno));
   }
-  fs::rename(temporary, path);
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) fail(error.message());
+  g_temporary[0] = '\0';
 }
 
 int Run(const zemrak::CommandLine& line) {
@@ -58,6 +84,13 @@ int Run(const zemrak::CommandLine& line) {
   if (line.Count("--output") > 1) throw zemrak::UsageError("-o given twice");
   const std::string& source = line.Operands[0];
   const fs::path out_dir = *line.Value("--output");
+  std::error_code error;
+  if (fs::exists(out_dir, error) && !fs::is_directory(out_dir, error)) {
+    std::cerr << zemrak::ToolMessage(kTool, out_dir.string() + " is a file, not a folder") << "\n";
+    return 1;
+  }
+  std::signal(SIGINT, RemoveTemporaryAndEnd);
+  std::signal(SIGTERM, RemoveTemporaryAndEnd);
   try {
     const zemrak::CompiledIssue issue = zemrak::CompileIssue(source);
     for (const zemrak::SourceWarning& w : issue.Warnings) {
@@ -66,12 +99,22 @@ int Run(const zemrak::CommandLine& line) {
                        "warning: " + w.Message)
                 << "\n";
     }
-    fs::create_directories(out_dir);
+    fs::create_directories(out_dir, error);
+    if (error) {
+      std::cerr << zemrak::ToolMessage(kTool, "cannot create " + out_dir.string() + ": " +
+                                                  error.message())
+                << "\n";
+      return 1;
+    }
     WriteWhole(out_dir / zemrak::kDataFileName, issue.DataFile);
     if (issue.Music) {
       WriteWhole(out_dir / zemrak::kMusicFileName, *issue.Music);
     } else {
-      fs::remove(out_dir / zemrak::kMusicFileName);  // not left over from other sources
+      fs::remove(out_dir / zemrak::kMusicFileName, error);  // not left over from other sources
+      if (error) {
+        throw std::runtime_error("cannot remove " + (out_dir / zemrak::kMusicFileName).string() +
+                                 ": " + error.message());
+      }
     }
   } catch (const zemrak::SourceError& e) {
     std::cerr << zemrak::SourceError::Format(

@@ -96,6 +96,13 @@ int Run(const CommandLine& line) {
       if (*script == "-") {
         steps = ParsePlayScript(std::cin);
       } else {
+        std::error_code ignored;
+        if (fs::is_directory(*script, ignored)) {
+          std::cerr << ToolMessage(kTool, "cannot read " + *script + ": " +
+                                              std::strerror(EISDIR))
+                    << "\n";
+          return 2;
+        }
         std::ifstream in(*script);
         if (!in) {
           std::cerr << ToolMessage(kTool, "cannot open " + *script + ": " + std::strerror(errno))
@@ -103,6 +110,11 @@ int Run(const CommandLine& line) {
           return 2;
         }
         steps = ParsePlayScript(in);
+        if (in.bad()) {
+          std::cerr << ToolMessage(kTool, "cannot read " + *script + ": " + std::strerror(errno))
+                    << "\n";
+          return 2;
+        }
       }
     } catch (const PlayScriptError& e) {
       std::cerr << ToolMessage(kTool, *script + ": " + e.what()) << "\n";
