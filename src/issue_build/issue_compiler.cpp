@@ -16,7 +16,8 @@ CompiledIssue CompileIssue(const std::filesystem::path& source_dir) {
   const IssueNames names(source_dir, manifest.SameNames(), kManifestName);
   IssueParts parts;
   std::string info_name;
-  parts.InfoArticle = manifest.InfoArticle(names, info_name);
+  const KeptBytes kept = manifest.Kept(names);
+  parts.InfoArticle = kept.InfoArticleField(manifest.InfoArticle(names, info_name));
   const std::string info_source = names.SourceOf(ResourceKind::Article, info_name);
 
   for (const auto& [name, number] : names.Numbers(ResourceKind::Section)) {
@@ -27,9 +28,10 @@ CompiledIssue CompileIssue(const std::filesystem::path& source_dir) {
   const CoverSource cover = manifest.Cover(names);
   parts.Cover = &cover;
   std::vector<HeaderPicture> pictures = manifest.Pictures(cover);
+  for (HeaderPicture& p : pictures) p.Bytes = kept.WithTail("pictures", p.SizeName, p.Bytes);
 
   const ListCompiler compile_list = [&](const std::string& name, const IssueSizes& sizes) {
-    return CompileList(source_dir, names, name, sizes).Serialize();
+    return kept.WithTail("lists", name, CompileList(source_dir, names, name, sizes).Serialize());
   };
   for (const auto& [name, number] : names.Numbers(ResourceKind::List)) {
     if (!names.Shares(ResourceKind::List, name)) parts.Lists[name] = compile_list(name, {});
@@ -38,9 +40,10 @@ CompiledIssue CompileIssue(const std::filesystem::path& source_dir) {
   ResourcesByName articles;
   for (const auto& [name, number] : names.Numbers(ResourceKind::Article)) {
     if (!names.Shares(ResourceKind::Article, name)) {
-      articles[name] =
+      articles[name] = kept.WithTail(
+          "articles", name,
           CompileArticle(source_dir, names, name, name == info_source, issue.Warnings)
-              .Serialize();
+              .Serialize());
     }
   }
   const IssueAnimations animations = manifest.Animations();

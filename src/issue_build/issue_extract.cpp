@@ -15,6 +15,7 @@
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_text.h"
+#include "issue_build/kept_bytes.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/repair_list.h"
 #include "issue_build/source_writer.h"
@@ -174,8 +175,37 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       return n >= 1 && n <= count ? PartName(kind, n, count) : std::string();
     };
   };
-  const PartNames names{name_of("article", header.ArticleCount),
-                        name_of("section", header.SectionCount), name_of("list", header.ListCount)};
+  // The sources name the information article and the sections the cover opens: a file without
+  // any article or section gets an empty one to name.
+  const PartNames names{name_of("article", std::max<std::uint16_t>(header.ArticleCount, 1)),
+                        name_of("section", std::max<std::uint16_t>(header.SectionCount, 1)),
+                        name_of("list", header.ListCount)};
+  if (header.SectionCount == 0) {
+    WriteText(out_dir / "sections" / (names.Section(1) + ".txt"), "");
+    repairs.Add("sections", "the file holds none; an empty section stands in for the cover");
+  }
+  if (header.ArticleCount == 0) {
+    WriteText(out_dir / "articles" / (names.Article(1) + ".txt"), "title:\n---\n");
+    repairs.Add("articles",
+                "the file holds none; an empty article stands in for the information panel");
+  }
+  // The bytes a resource holds after its own structure (a writer's padding), kept in the manifest
+  // under [tails]; a resource whose bytes are laid out otherwise gets a note.
+  std::map<std::string, std::map<std::string, std::string>> tails;
+  const auto keep_tail = [&](const std::string& kind, const std::string& name,
+                             const std::vector<std::uint8_t>& stored,
+                             const std::vector<std::uint8_t>& rebuilt,
+                             std::vector<std::string>& part_warnings) {
+    if (stored == rebuilt) return;
+    if (stored.size() > rebuilt.size() && stored.size() - rebuilt.size() <= kMaxTailBytes &&
+        std::equal(rebuilt.begin(), rebuilt.end(), stored.begin())) {
+      tails[kind][name] = SourceHex(std::span(stored).subspan(rebuilt.size()));
+      return;
+    }
+    part_warnings.push_back("its " + std::to_string(stored.size()) +
+                            " decompressed bytes are laid out otherwise than the " +
+                            std::to_string(rebuilt.size()) + " the sources build");
+  };
   // Table entries that name a resource an earlier entry of their table names too share its
   // source: each resource is read and written once, the later names listed in [same.*].
   struct Shared {
@@ -216,7 +246,11 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
       ListResource list = ListResource::Parse(resource.Bytes);
+      const std::size_t repaired = repairs.Items().size();
       FitList(list, "list " + std::to_string(n), repairs);
+      if (resource.Ok() && repairs.Items().size() == repaired) {
+        keep_tail("lists", name, resource.Bytes, list.Serialize(), part_warnings);
+      }
       source = ListSource(list, part_warnings);
     } catch (const ProgramExit&) {
       part_warnings.push_back("it runs past the end of its data; written empty");
@@ -233,8 +267,12 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
       StoredArticle article = StoredArticle::Parse(resource.Bytes);
+      const std::size_t repaired = repairs.Items().size();
       FitArticle(article, static_cast<std::uint16_t>(n), n == header.InfoArticleNumber(), names,
                  repairs);
+      if (resource.Ok() && repairs.Items().size() == repaired) {
+        keep_tail("articles", name, resource.Bytes, article.Serialize(), part_warnings);
+      }
       const auto picture_path = [&](std::size_t i) {
         return "pictures/" + name + "-" + std::to_string(i + 1) + ".png";
       };
@@ -263,13 +301,19 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   // A fixed picture, fitted to its place: the full screen, the backdrop's band, a cover entry's
   // room from its corner to the screen's edges.
   const auto picture = [&](std::int32_t offset, const std::string& file_name, PictureRole role,
-                           const PicturePlace& place) {
+                           const PicturePlace& place, const std::string& tail_key) {
     const std::string path = "pictures/" + file_name + ".png";
     const DecodedResource resource = issue.ResourceAt(offset);
     const auto record = resource.Ok() ? IndexedPictureRecord::Parse(resource.Bytes) : std::nullopt;
     std::string change;
     const IndexedPictureRecord fitted = FitPicture(record, place, change);
-    if (!change.empty()) repairs.Add(file_name + " picture", change);
+    if (!change.empty()) {
+      repairs.Add(file_name + " picture", change);
+    } else {
+      std::vector<std::string> picture_warnings;
+      keep_tail("pictures", tail_key, resource.Bytes, fitted.Serialize(), picture_warnings);
+      for (const auto& w : picture_warnings) warnings.push_back(file_name + " picture: " + w);
+    }
     WritePalettePng(out_dir / path, fitted, role);
     return path;
   };
@@ -309,9 +353,17 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   };
 
   std::string manifest = "# Sources written by zemrak-dump --extract.\n";
-  manifest += "info_article = " + TomlString(names.Article(header.InfoArticleNumber())) + "\n";
-  if (names.Article(header.InfoArticleNumber()).empty()) {
+  std::string info_article = names.Article(header.InfoArticleNumber());
+  if (info_article.empty()) {
     warnings.push_back("the information article does not exist");
+    info_article = names.Article(1);
+    repairs.Add("the information article",
+                "article " + std::to_string(header.InfoArticleNumber()) +
+                    " does not exist; article 1 stands in");
+  }
+  manifest += "info_article = " + TomlString(info_article) + "\n";
+  if (const auto high = static_cast<std::uint32_t>(header.InfoArticle) >> 16; high != 0) {
+    manifest += "info_article_high = " + std::to_string(high) + "\n";
   }
   if (music) {
     fs::create_directories(out_dir / "music");
@@ -345,21 +397,22 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   }
   manifest += "\n[pictures]\n";
   manifest +=
-      "title = " + TomlString(picture(header.TitlePicture, "title", PictureRole::Opaque, full_screen)) + "\n";
+      "title = " + TomlString(picture(header.TitlePicture, "title", PictureRole::Opaque, full_screen, "title")) + "\n";
   manifest +=
-      "cover = " + TomlString(picture(header.BackgroundPicture, "cover", PictureRole::Opaque, full_screen)) +
+      "cover = " + TomlString(picture(header.BackgroundPicture, "cover", PictureRole::Opaque, full_screen,
+                         "cover")) +
       "\n";
   manifest += "list_background = " +
               TomlString(picture(header.ListBackground, "list-background",
-                                 PictureRole::TransparentPixel0, full_screen)) +
+                                 PictureRole::TransparentPixel0, full_screen, "list_background")) +
               "\n";
   manifest +=
       "info_panel = " +
       TomlString(picture(header.InfoPicture, "info-panel", PictureRole::TransparentPixel0,
-                         full_screen)) + "\n";
+                         full_screen, "info_panel")) + "\n";
   manifest += "article_backdrop = " +
               TomlString(picture(header.ArticleBackdrop, "article-backdrop",
-                                 PictureRole::TransparentPixel0, backdrop)) +
+                                 PictureRole::TransparentPixel0, backdrop, "article_backdrop")) +
               "\n";
   manifest += "\n[animations]\n";
   manifest +=
@@ -383,6 +436,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       // The cover opens these four as sections, whatever their kind.
       if (section.empty()) {
         warnings.push_back("cover entry " + std::to_string(k + 1) + " opens no section");
+        repairs.Add("cover entry " + std::to_string(k + 1),
+                    "section " + std::to_string(item.Target) +
+                        " does not exist; section 1 stands in");
       }
       manifest += "section = " + TomlString(section.empty() ? names.Section(1) : section) + "\n";
       if (item.Kind != static_cast<std::uint8_t>(SectionItemKind::Section)) {
@@ -392,7 +448,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
           "picture = " +
           TomlString(picture(header.CoverPicture(static_cast<int>(k)),
                              "cover-" + std::to_string(k + 1), PictureRole::TransparentPixel0,
-                             cover_place(k))) +
+                             cover_place(k), "cover-" + std::to_string(k + 1))) +
           "\n";
     } else {
       // Entries the cover never reads, kept as they are.
@@ -410,6 +466,10 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     }
     if (!item.Title.empty())
       manifest += "title = " + TomlString(IssueTextToUtf8(item.Title)) + "\n";
+  }
+  for (const auto& [kind, by_name] : tails) {
+    manifest += "\n[tails." + kind + "]\n";
+    for (const auto& [name, hex] : by_name) manifest += name + " = " + TomlString(hex) + "\n";
   }
   for (const Shared& s : shared) {
     if (s.same.empty()) continue;

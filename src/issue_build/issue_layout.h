@@ -20,7 +20,7 @@ namespace zemrak {
 using ResourcesByName = std::map<std::string, std::vector<std::uint8_t>>;
 
 struct IssueParts {
-  std::uint16_t InfoArticle = 0;
+  std::int32_t InfoArticle = 0;  // the header's field: the article's number in its low word
   ResourcesByName Sections;             // the blocks, stored uncompressed
   ResourcesByName Articles;             // compressed
   ResourcesByName Lists;                // serialised, compiled with the sizes not known yet

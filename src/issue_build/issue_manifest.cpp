@@ -122,7 +122,8 @@ IssueManifest::IssueManifest(const fs::path& root) : parsed_(std::make_unique<Pa
                       std::string(e.description()));
   }
   m.CheckKeys(m.manifest, {"info_article", "music", "cover_title", "cover_header_bytes",
-                           "cover_count", "cover_tail", "pictures", "animations", "cover", "same"});
+                           "cover_count", "cover_tail", "pictures", "animations", "cover", "same",
+                           "info_article_high", "tails"});
 }
 
 IssueManifest::~IssueManifest() = default;
@@ -154,6 +155,11 @@ std::array<std::map<std::string, std::string>, 3> IssueManifest::SameNames() con
     }
   }
   return same;
+}
+
+KeptBytes IssueManifest::Kept(const IssueNames& names) const {
+  return KeptBytes(parsed_->manifest, parsed_->shown, names.Numbers(ResourceKind::Article),
+                   names.Numbers(ResourceKind::List));
 }
 
 std::uint16_t IssueManifest::InfoArticle(const IssueNames& names, std::string& name) const {

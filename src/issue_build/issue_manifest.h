@@ -16,6 +16,7 @@
 #include "format/data_file_writer.h"
 #include "format/indexed_picture_record.h"
 #include "issue_build/issue_names.h"
+#include "issue_build/kept_bytes.h"
 
 namespace zemrak {
 
@@ -60,6 +61,9 @@ class IssueManifest {
   // The information article's number; `name` receives its name.
   std::uint16_t InfoArticle(const IssueNames& names, std::string& name) const;
   CoverSource Cover(const IssueNames& names) const;
+  // What the sources keep that the reader never reads: resources' tails, the information
+  // article field's high word.
+  KeptBytes Kept(const IssueNames& names) const;
   // The header's pictures in the order of its fields: the five full-screen pictures, then the
   // cover's four.
   std::vector<HeaderPicture> Pictures(const CoverSource& cover) const;
