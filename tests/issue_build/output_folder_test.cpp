@@ -84,7 +84,9 @@ TEST(OutputFolderTest, RefusesWhatItMustAndReplacesOnlyOnCommit) {
     } catch (const OutputFolderError& e) {
       EXPECT_EQ(e.what(), c.refusal);
     }
-    if (fs::is_directory(out) || !fs::exists(out)) EXPECT_EQ(Contents(out), c.after);
+    if (fs::is_directory(out) || !fs::exists(out)) {
+      EXPECT_EQ(Contents(out), c.after);
+    }
   }
 }
 
