@@ -1,5 +1,6 @@
 #include "codec/implode_candidates.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -9,32 +10,70 @@ namespace zemrak::implode_encoder {
 
 namespace fmt = implode_format;
 
+void Candidates::Start(std::size_t size) {
+  matches.clear();
+  matches_at.clear();
+  pair_distance.clear();
+  base = 0;
+  followed.clear();
+  inside.clear();
+  constexpr std::uint32_t kFarApart = kPairReach + 1;
+  if (pair_seen.size() != std::size_t{1} << 16 ||
+      pair_clock > std::numeric_limits<std::uint32_t>::max() - kFarApart - size) {
+    pair_seen.assign(std::size_t{1} << 16, 0);
+    pair_clock = kFarApart;
+  }
+  pair_start = pair_clock;
+  pair_clock = static_cast<std::uint32_t>(pair_start + size + kFarApart);
+}
+
+void Candidates::DropBefore(std::size_t pos) {
+  pair_distance.erase(pair_distance.begin(),
+                      pair_distance.begin() + static_cast<std::ptrdiff_t>(pos - base));
+  base = pos;
+  const auto kept = std::lower_bound(
+      matches_at.begin(), matches_at.end(), pos,
+      [](const MatchesAt& at, std::size_t where) { return at.pos < where; });
+  if (kept != matches_at.end()) {
+    const std::uint32_t dropped = kept->first;
+    matches.erase(matches.begin(), matches.begin() + dropped);
+    matches_at.erase(matches_at.begin(), kept);
+    for (MatchesAt& at : matches_at) at.first -= dropped;
+  }
+  followed.erase(followed.begin(),
+                 std::find_if(followed.begin(), followed.end(),
+                              [pos](const FollowedMatch& match) { return match.searched >= pos; }));
+  inside.erase(inside.begin(),
+               std::find_if(inside.begin(), inside.end(),
+                            [pos](const std::array<std::uint32_t, 2>& stretch) {
+                              return stretch[1] > pos;
+                            }));
+  if (!inside.empty()) {
+    inside.front()[0] = std::max(inside.front()[0], static_cast<std::uint32_t>(pos));
+  }
+}
+
 // A pass of its own: beside the search, its table's loads and stores slowed both.
-void PairDistances(std::span<const std::uint8_t> data, Candidates& found) {
+void PairDistances(std::span<const std::uint8_t> data, std::size_t first, std::size_t end,
+                   Candidates& found) {
   const std::size_t size = data.size();
   ParseArray<std::uint16_t>& out = found.pair_distance;
-  out.resize(size);
-  if (size == 0) return;
-  constexpr std::uint32_t kFarApart = kPairReach + 1;
-  if (found.pair_seen.size() != std::size_t{1} << 16 ||
-      found.pair_clock > std::numeric_limits<std::uint32_t>::max() - kFarApart - size) {
-    found.pair_seen.assign(std::size_t{1} << 16, 0);
-    found.pair_clock = kFarApart;
-  }
-  const std::uint32_t start = found.pair_clock;
-  found.pair_clock = static_cast<std::uint32_t>(start + size + kFarApart);
+  out.resize(end - found.base);
+  std::uint16_t* const distances = out.data() - found.base + first;
+  const std::uint32_t start = found.pair_start;
   std::uint32_t* const seen_at = found.pair_seen.data();
   const std::uint8_t* const bytes = data.data();
-  for (std::size_t pos = 0; pos + 1 < size; ++pos) {
+  const std::size_t last = std::min(end, size > 0 ? size - 1 : 0);
+  for (std::size_t pos = first; pos < last; ++pos) {
     std::uint16_t pair;  // the two bytes as one number, in whatever order: it only names a slot
     std::memcpy(&pair, bytes + pos, 2);
     const std::uint32_t now = start + static_cast<std::uint32_t>(pos);
     const std::uint32_t distance = now - seen_at[pair];
     seen_at[pair] = now;
     // Without a branch: whether a pair lies within reach is a coin toss in prose.
-    out[pos] = static_cast<std::uint16_t>(distance & (0u - (distance <= kPairReach)));
+    distances[pos - first] = static_cast<std::uint16_t>(distance & (0u - (distance <= kPairReach)));
   }
-  out[size - 1] = 0;
+  if (end == size && size > first) distances[size - 1 - first] = 0;
 }
 
 }  // namespace zemrak::implode_encoder
