@@ -234,7 +234,9 @@ class ChainMatchFinder {
   std::vector<std::uint32_t> last_;
   // By position slot, one per position of two windows: the position before it + kBias of its
   // hash, 0 for none. A slot is written again only when its position has left the window.
-  std::vector<std::uint32_t> prev_;
+  // Each slot is written when its position is added, before any walk reads it, so the slots
+  // start uninitialised: a small input touches only the few pages of its own positions.
+  ParseArray<std::uint32_t> prev_;
   std::size_t chain_mask_;      // of a position's slot of prev_
   std::size_t four_bytes_end_;  // the positions before it have four bytes
   std::array<Stretch, kStretchSlots> stretches_{};
