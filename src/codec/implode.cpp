@@ -194,15 +194,16 @@ struct ParseBuffers {
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
 // The fast parse goes through a large input a segment at a time, which keeps its arrays the size
-// of a segment whatever the input's: each segment is parsed on for kLookaheadBytes more, and its
+// of a segment whatever the input's (about a megabyte, which stays in the nearer caches and costs
+// few page faults in a fresh process): each segment is parsed on for kLookaheadBytes more, and its
 // steps are taken up to its end (the last one may run on past it); the next segment starts where
 // they end. The lookahead is many times the longest match, so that the costs it guesses at its end
 // (none at all) hardly ever change a step taken.
-constexpr std::size_t kSegmentBytes = std::size_t{256} << 10;
+constexpr std::size_t kSegmentBytes = std::size_t{64} << 10;
 constexpr std::size_t kLookaheadBytes = std::size_t{8} << 10;
-// A rest of the input up to this much longer than a segment is parsed as one: a picture of a whole
-// screen is parsed whole.
-constexpr std::size_t kLastSegmentSlackBytes = std::size_t{64} << 10;
+// A rest of the input up to this much longer than a segment is parsed as one, rather than as a
+// segment and a short one.
+constexpr std::size_t kLastSegmentSlackBytes = std::size_t{16} << 10;
 
 // Goes along the cheapest path found, from the first byte to the last: take(pos, steps) receives
 // the steps in runs, each run starting at pos.
