@@ -10,10 +10,27 @@
 //     N.NNx  (goals: >= 1.5 against the peer; our own streams within 1.2x of the peer's)
 // Each ratio of speeds is the median of rounds in which the codecs compared take turns, on CPU
 // time.
+//
+// Then one line per input size, from small resources to inputs of many megabytes:
+//   implode size <input> <mode>: warm N.NNx, after other work N.NNx, first call N.NNx,
+//     own process N.NNx, peak ours/peer A / B MB
+// warm: one call after another on the same input; after other work: before each call the caches
+// are filled with other data; first call: the one call of a fresh process (the call's CPU time);
+// own process: our codec tool against a peer front of the same shape (read standard input, one
+// call, write standard output), each a process of its own (the process's whole CPU time); peak:
+// the largest resident memory of the process of one call. All are ours/peer speed (goal >= 1)
+// but peak, which is megabytes (goal: ours <= 40 MB at every size).
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -170,12 +187,13 @@ using Contender = std::function<bool()>;
 // running one for a while and then the other moved their ratio by several per cent from run to
 // run as the load came and went between the two; taking turns, all see the same load, and the
 // median of the rounds' ratios drops the rounds it hit. The benchmark's own time is the first
-// contender's.
+// contender's. before_each, when given, runs before each turn, untimed.
 void RegisterTurns(const std::string& name, std::size_t input_bytes,
-                   std::vector<Contender> contenders) {
+                   std::vector<Contender> contenders, std::function<void()> before_each = {}) {
   benchmark::RegisterBenchmark(
       name.c_str(),
-      [name, input_bytes, contenders = std::move(contenders)](benchmark::State& state) {
+      [name, input_bytes, contenders = std::move(contenders),
+       before_each = std::move(before_each)](benchmark::State& state) {
         std::vector<std::vector<double>>& times = TurnTimes()[name];
         times.assign(contenders.size(), {});  // only the last run, the one reported, counts
         std::size_t first = 0;
@@ -183,6 +201,7 @@ void RegisterTurns(const std::string& name, std::size_t input_bytes,
         for (auto _ : state) {
           for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
             const std::size_t who = (first + turn) % contenders.size();
+            if (before_each) before_each();
             const double start = bench::ThreadCpuSeconds();
             const bool right = contenders[who]();
             seconds[who] = bench::ThreadCpuSeconds() - start;
@@ -365,9 +384,210 @@ void PrintSummary() {
       slowest, largest, farthest);
 }
 
+// ---- Input sizes --------------------------------------------------------------------------------
+
+// One input of the size lines, with the mode the data file would use for it.
+struct SizedInput {
+  std::string name;
+  Bytes bytes;
+  Mode mode;
+  bool warm;          // also measured one call after another (the small ones and the picture)
+  bool own_process;   // also measured as our tool against the peer's front
+};
+
+// Russian prose and an indexed picture in the sizes of the resources, a whole screen
+// picture, a mixed stream of both, and prose of many megabytes.
+const std::vector<SizedInput>& SizedInputs() {
+  static const std::vector<SizedInput> inputs = [] {
+    const Mode text{ImplodeLiterals::Ascii, 4096};
+    const Mode picture{ImplodeLiterals::Binary, 4096};
+    std::vector<SizedInput> list;
+    list.push_back({"text 0.8 KB", oracle::SampleCp866Text(800, 21), text, true, false});
+    list.push_back({"text 2 KB", oracle::SampleCp866Text(2048, 22), text, true, false});
+    list.push_back({"text 8 KB", oracle::SampleCp866Text(8192, 23), text, true, false});
+    list.push_back({"picture 2 KB", oracle::SampleIndexedPicture(40, 32, 24), picture, true,
+                    false});
+    list.push_back({"picture 8 KB", oracle::SampleIndexedPicture(100, 74, 25), picture, true,
+                    false});
+    list.push_back(
+        {"picture 300 KB", oracle::SampleIndexedPicture(640, 480, 26), picture, true, true});
+    Bytes mixed;
+    while (mixed.size() < (1u << 20)) {
+      const Bytes prose = oracle::SampleCp866Text(96 << 10, static_cast<std::uint32_t>(mixed.size()));
+      const Bytes screen = oracle::SampleIndexedPicture(320, 200, static_cast<std::uint32_t>(mixed.size()));
+      mixed.insert(mixed.end(), prose.begin(), prose.end());
+      mixed.insert(mixed.end(), screen.begin(), screen.end());
+    }
+    mixed.resize(1u << 20);
+    list.push_back({"mixed 1 MiB", std::move(mixed), picture, false, true});
+    for (const unsigned mib : {1u, 4u, 16u}) {
+      list.push_back({"text " + std::to_string(mib) + " MiB",
+                      oracle::SampleCp866Text(std::size_t{mib} << 20, 30 + mib), text, false,
+                      false});
+    }
+    return list;
+  }();
+  return inputs;
+}
+
+// Fills the caches with other data, as other work between two calls does.
+void DoOtherWork() {
+  static std::vector<std::uint64_t> other(std::size_t{32} << 17);  // 32 MB
+  for (std::size_t i = 0; i < other.size(); i += 8) other[i] += i;
+  benchmark::DoNotOptimize(other.data());
+}
+
+std::string SizeName(const SizedInput& input, const char* how) {
+  return std::string("implode-size/") + Slug(input.name) + "/" + how;
+}
+
+void RegisterSizes() {
+  for (const SizedInput& input : SizedInputs()) {
+    const Mode mode = input.mode;
+    auto call = [&input, mode](bool ours) -> Contender {
+      return [&input, mode, ours] {
+        Bytes stream =
+            ours ? Implode(input.bytes, mode.literals, mode.dictionary_bytes)
+                 : oracle::OracleImplode(input.bytes, mode.literals, mode.dictionary_bytes);
+        benchmark::DoNotOptimize(stream.data());
+        return !stream.empty();
+      };
+    };
+    if (input.warm) {
+      RegisterTurns(SizeName(input, "warm"), input.bytes.size(), {call(true), call(false)});
+    }
+    RegisterTurns(SizeName(input, "after-other-work"), input.bytes.size(),
+                  {call(true), call(false)}, DoOtherWork);
+  }
+}
+
+// A child process's run: the CPU seconds its one call took and its largest resident memory (as
+// the helper reports them), and the process's whole CPU seconds.
+struct ChildRun {
+  bool ok = false;
+  double call_seconds = 0;
+  double process_seconds = 0;
+  double peak_mb = 0;
+};
+
+// Runs a program with the file as its standard input and its standard output thrown away.
+ChildRun RunChild(const std::vector<std::string>& arguments, const std::string& input_path) {
+  ChildRun run;
+  int report[2];
+  if (pipe(report) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, report[1], 2);
+  posix_spawn_file_actions_addclose(&actions, report[0]);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(report[1]);
+  std::string said;
+  char buffer[256];
+  ssize_t got;
+  while (spawned == 0 && (got = read(report[0], buffer, sizeof buffer)) > 0) said.append(buffer, got);
+  close(report[0]);
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  long peak_kb = 0;
+  if (std::sscanf(said.c_str(), "%lf %ld", &run.call_seconds, &peak_kb) == 2) {
+    run.peak_mb = static_cast<double>(peak_kb) / 1024.0;
+  }
+  run.process_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 +
+                        usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
+  return run;
+}
+
+// The processes' runs of one input: for each contender, every round.
+struct ProcessFigures {
+  double first_call = 0;   // ours/peer speed of the first call of a process
+  double own_process = 0;  // ours/peer speed of our tool against the peer's front
+  double peak_ours = 0;
+  double peak_peer = 0;
+};
+
+ProcessFigures MeasureProcesses(const SizedInput& input, const std::filesystem::path& folder) {
+  const std::string path = (folder / (Slug(input.name) + ".bin")).string();
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return {};
+    std::fwrite(input.bytes.data(), 1, input.bytes.size(), file);
+    std::fclose(file);
+  }
+  const std::string literals = LiteralsName(input.mode.literals);
+  const std::string dictionary = std::to_string(input.mode.dictionary_bytes);
+  const std::vector<std::string> ours{ZEMRAK_IMPLODE_ONCE_PROGRAM, "ours", literals, dictionary};
+  const std::vector<std::string> peer{ZEMRAK_IMPLODE_ONCE_PROGRAM, "peer", literals, dictionary};
+  std::vector<std::string> tool{ZEMRAK_DCL_PROGRAM, "implode", "--dict", dictionary};
+  if (input.mode.literals == ImplodeLiterals::Ascii) tool.push_back("--ascii");
+  // Enough rounds that the median holds still, fewer for the inputs that take long.
+  const int rounds = input.bytes.size() >= (std::size_t{4} << 20) ? 5 : 21;
+  std::vector<double> first_call;
+  std::vector<double> own_process;
+  ProcessFigures figures;
+  for (int round = 0; round < rounds; ++round) {
+    // Taking turns, the first of them moving on by one from round to round.
+    ChildRun ours_run;
+    ChildRun peer_run;
+    ChildRun tool_run;
+    if (round % 2 == 0) {
+      ours_run = RunChild(ours, path);
+      peer_run = RunChild(peer, path);
+      if (input.own_process) tool_run = RunChild(tool, path);
+    } else {
+      if (input.own_process) tool_run = RunChild(tool, path);
+      peer_run = RunChild(peer, path);
+      ours_run = RunChild(ours, path);
+    }
+    if (!ours_run.ok || !peer_run.ok || (input.own_process && !tool_run.ok)) return {};
+    if (ours_run.call_seconds > 0) first_call.push_back(peer_run.call_seconds / ours_run.call_seconds);
+    if (input.own_process && tool_run.process_seconds > 0) {
+      own_process.push_back(peer_run.process_seconds / tool_run.process_seconds);
+    }
+    figures.peak_ours = std::max(figures.peak_ours, ours_run.peak_mb);
+    figures.peak_peer = std::max(figures.peak_peer, peer_run.peak_mb);
+  }
+  figures.first_call = Median(first_call);
+  figures.own_process = Median(own_process);
+  return figures;
+}
+
+void PrintSizes() {
+  char folder_template[] = "/tmp/zemrak-codec-bench-XXXXXX";
+  if (mkdtemp(folder_template) == nullptr) return;
+  const std::filesystem::path folder = folder_template;
+  std::printf("\n");
+  for (const SizedInput& input : SizedInputs()) {
+    const ProcessFigures processes = MeasureProcesses(input, folder);
+    const double warm = input.warm ? TurnRatio(SizeName(input, "warm"), 1, 0) : 0;
+    const double other = TurnRatio(SizeName(input, "after-other-work"), 1, 0);
+    char warm_text[32] = "    -";
+    if (input.warm) std::snprintf(warm_text, sizeof warm_text, "%5.2fx", warm);
+    char own_text[32] = "    -";
+    if (input.own_process) std::snprintf(own_text, sizeof own_text, "%5.2fx", processes.own_process);
+    std::printf(
+        "implode size %-15s %-17s: warm %s, after other work %5.2fx, first call %5.2fx, own "
+        "process %s, peak ours/peer %6.1f / %6.1f MB\n",
+        input.name.c_str(), Describe(input.mode).c_str(), warm_text, other, processes.first_call,
+        own_text, processes.peak_ours, processes.peak_peer);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 const bool kRegistered = [] {
   RegisterAll();
-  return bench::AddSummary(PrintSummary);
+  RegisterSizes();
+  bench::AddSummary(PrintSummary);
+  return bench::AddSummary(PrintSizes);
 }();
 
 }  // namespace

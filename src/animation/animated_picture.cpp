@@ -71,11 +71,11 @@ void AnimatedPicture::Draw() {
                 Rect{at.x, at.y, static_cast<std::int16_t>(at.x + kAnimatedFrameWidth),
                      static_cast<std::int16_t>(at.y + kAnimatedFrameHeight)},
                 background_);
-  std::vector<std::uint8_t> stored(kAnimatedFrameBytes, 0);
+  std::fill(stored_.begin(), stored_.end(), 0);
   Arena().Seek(FramePos[shown - 1]);
-  Arena().Read(stored);
+  Arena().Read(stored_);
   SetImageSize(kAnimatedFrameWidth, kAnimatedFrameHeight, frame_);
-  std::memcpy(frame_.Pixels(), stored.data() + 4, kFramePixelBytes);
+  std::memcpy(frame_.Pixels(), stored_.data() + 4, kFramePixelBytes);
   OverlayImage(frame_, background_);
   // The part of the area on the screen; what lies beyond its edges is never shown.
   const int visible_w = std::clamp(kScreenWidth - at.x, 0, int{kAnimatedFrameWidth});

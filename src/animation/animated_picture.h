@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "display/pixel.h"
 #include "framework/view.h"
@@ -50,6 +51,8 @@ class AnimatedPicture : public View {
   ImageBlock background_{kAnimatedFrameWidth * kAnimatedFrameHeight};
   ImageBlock frame_{kAnimatedFrameWidth * kAnimatedFrameHeight};
   ImageBlock on_screen_{kAnimatedFrameWidth * kAnimatedFrameHeight};
+  // A stored frame as read from the Arena, kept from one draw to the next.
+  std::vector<std::uint8_t> stored_ = std::vector<std::uint8_t>(kAnimatedFrameBytes);
 };
 
 }  // namespace zemrak

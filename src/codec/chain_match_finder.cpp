@@ -4,42 +4,45 @@ namespace zemrak::implode_encoder {
 
 namespace fmt = implode_format;
 
-// The candidates of the chain search. Positions that the matches found already cover beyond the
-// next few bytes are not searched, only added to the chains: a match that starts there and goes
-// further is still found, a little shorter, near the end of the cover, and is then followed back
-// to where it starts, so that the parse may switch to it anywhere on the way.
-void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
-                     Candidates& found) {
-  const std::size_t size = data.size();
-  const std::uint8_t* const bytes = data.data();
-  found.matches.clear();
-  found.matches_at.clear();
-  found.followed.clear();
-  found.inside.clear();
-  PairDistances(data, found);
-  ChainMatchFinder finder(data, dictionary_bytes, kChainDepth);
-  std::size_t reach = 0;          // the furthest end of the matches found so far
-  std::size_t search_until = 0;   // positions before this are searched whatever the reach
-  std::size_t last_searched = 0;  // matches are followed back no further than after it
-  const SearchSpacing after_short = SpacingAfterShortMatch(dictionary_bytes);
-  const unsigned follow_back = FollowBack(dictionary_bytes);
-  unsigned before = after_short.before;  // of the match that set the reach
-  // The end of the match that last moved the reach on by more than `before`: the parse lands there
-  // and just short of it, so those positions are searched even when later searches have moved the
-  // reach on a little.
-  std::size_t landing = 0;
-  for (std::size_t pos = 0; pos < size; ++pos) {
+ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+                         Candidates& found)
+    : data_(data),
+      found_(found),
+      finder_(data, dictionary_bytes, kChainDepth),
+      after_short_(SpacingAfterShortMatch(dictionary_bytes)),
+      follow_back_(FollowBack(dictionary_bytes)),
+      before_(after_short_.before) {}
+
+// Positions that the matches found already cover beyond the next few bytes are not searched, only
+// added to the chains: a match that starts there and goes further is still found, a little
+// shorter, near the end of the cover, and is then followed back to where it starts, so that the
+// parse may switch to it anywhere on the way.
+void ChainSearch::Gather(std::size_t end) {
+  Candidates& found = found_;
+  if (ended_) found.matches_at.pop_back();
+  PairDistances(data_, next_, end, found);
+  const std::uint8_t* const bytes = data_.data();
+  // The state in locals, which the compiler keeps in registers.
+  std::size_t reach = reach_;
+  std::size_t search_until = search_until_;
+  std::size_t last_searched = last_searched_;
+  unsigned before = before_;
+  std::size_t landing = landing_;
+  const SearchSpacing after_short = after_short_;
+  const unsigned follow_back = follow_back_;
+  for (std::size_t pos = next_; pos < end; ++pos) {
     if (pos + before < reach && pos >= search_until &&
         (pos + kEndsBeforeWhole < landing || pos > landing)) {
       // Up to the next position searched, positions are only added to the chains.
       std::size_t stop = reach - before;
       if (pos < landing) stop = std::min(stop, landing - kEndsBeforeWhole);
-      finder.InsertRange(pos, stop);
+      stop = std::min(stop, end);
+      finder_.InsertRange(pos, stop);
       pos = stop - 1;
       continue;
     }
     const std::size_t first = found.matches.size();
-    const std::size_t end = pos + finder.Search(pos, found.matches);
+    const std::size_t match_end = pos + finder_.Search(pos, found.matches);
     if (found.matches.size() > first) {
       found.matches_at.push_back(
           {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(first)});
@@ -68,15 +71,30 @@ void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_
     }
     last_searched = pos;
     // Without branches: whether a search reaches further is a coin toss in prose.
-    const SearchSpacing spacing = end - pos >= kLongMatchBytes ? kAfterLongMatch : after_short;
-    const bool much_further = end > reach + before;
+    const SearchSpacing spacing =
+        match_end - pos >= kLongMatchBytes ? kAfterLongMatch : after_short;
+    const bool much_further = match_end > reach + before;
     search_until = much_further ? pos + 1 + spacing.after : search_until;
-    landing = much_further ? end : landing;
-    before = end > reach ? spacing.before : before;
-    reach = std::max(reach, end);
+    landing = much_further ? match_end : landing;
+    before = match_end > reach ? spacing.before : before;
+    reach = std::max(reach, match_end);
   }
+  reach_ = reach;
+  search_until_ = search_until;
+  last_searched_ = last_searched;
+  before_ = before;
+  landing_ = landing;
+  next_ = end;
   found.matches_at.push_back(
-      {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(found.matches.size())});
+      {static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(found.matches.size())});
+  ended_ = true;
+}
+
+void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+                     Candidates& found) {
+  found.Start(data.size());
+  ChainSearch search(data, dictionary_bytes, found);
+  search.Gather(data.size());
 }
 
 }  // namespace zemrak::implode_encoder

@@ -234,7 +234,9 @@ class ChainMatchFinder {
   std::vector<std::uint32_t> last_;
   // By position slot, one per position of two windows: the position before it + kBias of its
   // hash, 0 for none. A slot is written again only when its position has left the window.
-  std::vector<std::uint32_t> prev_;
+  // Each slot is written when its position is added, before any walk reads it, so the slots
+  // start uninitialised: a small input touches only the few pages of its own positions.
+  ParseArray<std::uint32_t> prev_;
   std::size_t chain_mask_;      // of a position's slot of prev_
   std::size_t four_bytes_end_;  // the positions before it have four bytes
   std::array<Stretch, kStretchSlots> stretches_{};
@@ -269,7 +271,36 @@ inline unsigned FollowBack(std::size_t dictionary_bytes) {
 // Besides its whole length, a match weighs this many lengths just short of it.
 inline constexpr unsigned kEndsBeforeWhole = 1;
 
-// The candidates of the chain search, into found (its tables kept from the last input).
+// The chain search through one input, in pieces: each Gather goes on where the last one ended,
+// and gathers the same candidates as one Gather over the whole would.
+class ChainSearch {
+ public:
+  // found is made ready for the input (Candidates::Start) by the caller.
+  ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, Candidates& found);
+  // Appends to found the candidates of the positions from the end of the last Gather up to end,
+  // with their pair distances; found.matches_at then ends with an entry for end.
+  void Gather(std::size_t end);
+
+ private:
+  std::span<const std::uint8_t> data_;
+  Candidates& found_;
+  ChainMatchFinder finder_;
+  SearchSpacing after_short_;
+  unsigned follow_back_;
+  std::size_t next_ = 0;           // the first position not gathered yet
+  bool ended_ = false;             // found.matches_at ends with the entry of the last Gather
+  std::size_t reach_ = 0;          // the furthest end of the matches found so far
+  std::size_t search_until_ = 0;   // positions before this are searched whatever the reach
+  std::size_t last_searched_ = 0;  // matches are followed back no further than after it
+  unsigned before_;                // of the match that set the reach
+  // The end of the match that last moved the reach on by more than `before`: the parse lands there
+  // and just short of it, so those positions are searched even when later searches have moved the
+  // reach on a little.
+  std::size_t landing_ = 0;
+};
+
+// The candidates of the chain search through the whole input, into found (its tables kept from
+// the last input).
 void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
                      Candidates& found);
 

@@ -56,8 +56,8 @@ class CostMinima {
 // length code cost the same, so each code's lengths are weighed at once by the range minima of
 // the costs.
 void ExactParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                   const Candidates& found, ParseArray<std::uint32_t>& cost,
-                   ParseArray<ImplodeStep>& steps) {
+                const Candidates& found, ParseArray<std::uint32_t>& cost,
+                ParseArray<ImplodeStep>& steps) {
   const std::size_t size = data.size();
   const std::uint8_t* const bytes = data.data();
   MatchesBackwards matches_of(found);

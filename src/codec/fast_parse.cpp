@@ -49,12 +49,12 @@ constexpr auto kLengthKeys = BuildLengthKeys();
 // weighed without branches (their outcome is a coin toss on pictures), and the costs of the next
 // two positions, which every position's cost depends on, are kept out of memory.
 void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-                  const Candidates& found, ParseArray<std::uint32_t>& cost,
-                  ParseArray<ImplodeStep>& steps) {
-  const std::size_t size = data.size();
+               const Candidates& found, std::size_t begin, std::size_t end,
+               ParseArray<std::uint32_t>& cost, ParseArray<ImplodeStep>& steps) {
   const std::uint8_t* const bytes = data.data();
   MatchesBackwards matches_of(found);
   const std::uint16_t* const pair_distance = found.pair_distance.data();
+  const std::size_t pair_base = found.base;
   const std::vector<FollowedMatch>& followed = found.followed;
   const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
   // Far above the cost of any path, yet far from overflowing when added to.
@@ -74,9 +74,11 @@ void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictiona
     return distance_costs[(distance - 1u) >> dictionary_bits];
   };
 
-  steps.resize(size + 1);
-  cost.resize(size + 1);
-  cost[size] = 0;
+  // By position from begin. A match may run on past end (when end is not the input's): the
+  // positions after end cost nothing.
+  steps.resize(end - begin + 1);
+  cost.resize(end - begin + 1 + fmt::kMaxMatchBytes);
+  std::fill(cost.begin() + static_cast<std::ptrdiff_t>(end - begin), cost.end(), 0u);
   std::uint32_t* const costs = cost.data();
   // The cheapest of a match's lengths above shorter, from the position whose costs start at from.
   auto weigh = [](const std::uint32_t* from, const Match match, unsigned shorter,
@@ -131,22 +133,22 @@ void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictiona
   // Where the next stretch inside the matches found, going back, ends (none: 0, before every pos).
   auto stretch_end = [&] { return next_inside > 0 ? found.inside[next_inside - 1][1] : 0u; };
   std::size_t inside_end = stretch_end();
-  for (std::size_t pos = size; pos-- > 0;) {
+  for (std::size_t pos = end; pos-- > begin;) {
     if (pos + 1 == inside_end) {
       --next_inside;
-      const std::size_t first = found.inside[next_inside][0];
+      const std::size_t first = std::max<std::size_t>(found.inside[next_inside][0], begin);
       inside_end = stretch_end();
       for (std::size_t at = pos + 1; at-- > first;) {
         after_next = next;
         next += literal_costs[bytes[at]];
-        costs[at] = next;
-        steps[at] = {1, 0};
+        costs[at - begin] = next;
+        steps[at - begin] = {1, 0};
       }
       pos = first;
       continue;
     }
-    const std::uint32_t* const from = costs + pos;
-    const unsigned pair = pair_distance[pos];
+    const std::uint32_t* const from = costs + (pos - begin);
+    const unsigned pair = pair_distance[pos - pair_base];
     std::uint64_t options = StepKey(pair_costs[pair] + after_next, 2, pair);
     unsigned shorter = 2;  // the longest length weighed so far
     for (const Match match : matches_of.Of(pos)) {
@@ -164,7 +166,7 @@ void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictiona
         // position, and sums of the packed fields stay exact (modulo 2^64) as long as the sum
         // itself is a key.
         const std::uint64_t whole_from_end =
-            StepKey(costs[match.end] + match_cost(match.distance), 0, match.distance) -
+            StepKey(costs[match.end - begin] + match_cost(match.distance), 0, match.distance) -
             (std::uint64_t{match.end} << 13);
         reaching.push_back({match.first, match.end, whole_from_end});
         reaching_from = std::min(reaching_from, match.first);
@@ -186,8 +188,8 @@ void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictiona
     const std::uint64_t best = std::min(StepKey(literal_costs[bytes[pos]] + next, 1, 0), options);
     after_next = next;
     next = static_cast<std::uint32_t>(best >> 32);
-    costs[pos] = next;
-    steps[pos] = KeyStep(best);
+    costs[pos - begin] = next;
+    steps[pos - begin] = KeyStep(best);
   }
 }
 

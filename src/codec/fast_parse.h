@@ -2,6 +2,7 @@
 // candidates of the chain search, a few lengths of each match weighed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -10,10 +11,11 @@
 
 namespace zemrak::implode_encoder {
 
-// For each position, the first step of the cheapest way found from there to the end (steps) and
-// its bits (cost), both for every position up to the input's size (cost 0 there).
+// For each position from begin up to end, the first step of the cheapest way found from there to
+// end (steps) and its bits (cost), both by position from begin; cost is 0 at end and after it.
+// found holds the candidates of those positions (and ends at end).
 void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictionary_bits,
-               const Candidates& found, ParseArray<std::uint32_t>& cost,
-               ParseArray<ImplodeStep>& steps);
+               const Candidates& found, std::size_t begin, std::size_t end,
+               ParseArray<std::uint32_t>& cost, ParseArray<ImplodeStep>& steps);
 
 }  // namespace zemrak::implode_encoder

@@ -48,140 +48,229 @@ namespace fmt = implode_format;
 using Step = ImplodeStep;
 
 // Writes bits, bit 0 first, into room made for all of them beforehand (and 4 bytes more), four
-// bytes at a time.
+// bytes at a time. The bits not yet written out are handed on from one writer to the next.
 class BitWriter {
  public:
-  explicit BitWriter(std::uint8_t* out) : out_(out) {}
+  struct Pending {
+    std::uint64_t bits = 0;  // fewer than 32 between calls
+    unsigned count = 0;
+  };
+  BitWriter(std::uint8_t* out, Pending pending) : out_(out), pending_(pending) {}
 
   // Appends the low `bits` bits of value (at most 32).
   void Put(std::uint32_t value, unsigned bits) {
-    pending_ |= std::uint64_t{value} << pending_bits_;
-    pending_bits_ += bits;
-    if (pending_bits_ >= 32) {
-      for (unsigned k = 0; k < 4; ++k) out_[k] = static_cast<std::uint8_t>(pending_ >> (8 * k));
+    pending_.bits |= std::uint64_t{value} << pending_.count;
+    pending_.count += bits;
+    if (pending_.count >= 32) {
+      for (unsigned k = 0; k < 4; ++k) out_[k] = static_cast<std::uint8_t>(pending_.bits >> (8 * k));
       out_ += 4;
-      pending_ >>= 32;
-      pending_bits_ -= 32;
+      pending_.bits >>= 32;
+      pending_.count -= 32;
     }
   }
 
   // Writes the bits still pending, the last byte padded with zero bits; returns the end.
   std::uint8_t* Finish() {
-    for (; pending_bits_ > 0; pending_bits_ -= std::min(pending_bits_, 8u)) {
-      *out_++ = static_cast<std::uint8_t>(pending_);
-      pending_ >>= 8;
+    for (; pending_.count > 0; pending_.count -= std::min(pending_.count, 8u)) {
+      *out_++ = static_cast<std::uint8_t>(pending_.bits);
+      pending_.bits >>= 8;
     }
     return out_;
   }
 
+  std::uint8_t* Out() const { return out_; }
+  Pending Left() const { return pending_; }
+
  private:
   std::uint8_t* out_;
-  std::uint64_t pending_ = 0;  // fewer than 32 bits between calls
-  unsigned pending_bits_ = 0;
+  Pending pending_;
 };
 
-// The arrays of one parse, some 15 bytes for each input byte. Each thread keeps them from one call
-// to the next: fresh ones cost about a third of a picture's encoding time in page faults. Those
-// of an input larger than kKeptInputBytes are let go after the call.
+// The stream of an input, written a run of steps at a time as the parse finds them.
+class StreamWriter {
+ public:
+  StreamWriter(std::span<const std::uint8_t> data, ImplodeLiterals literals,
+               unsigned dictionary_bytes)
+      : data_(data),
+        ascii_(literals == ImplodeLiterals::Ascii),
+        dictionary_bits_(DictionaryBits(dictionary_bytes)),
+        literal_costs_(LiteralCosts(ascii_)) {
+    // Room for a stream half the input's size, the most prose takes: only what is written is
+    // touched, and a larger stream grows it by a quarter at a time, which leaves less unused at
+    // the end than doubling.
+    stream_.reserve(kHeaderBytes + data.size() / 2 + 16);
+    stream_.resize(kHeaderBytes);
+    stream_[0] = static_cast<std::uint8_t>(ascii_ ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
+    stream_[1] = static_cast<std::uint8_t>(dictionary_bits_);
+    written_ = kHeaderBytes;
+  }
+
+  // Writes the steps, which start at pos.
+  void Write(std::size_t pos, std::span<const Step> steps) {
+    std::size_t bits = pending_.count;
+    std::size_t at = pos;
+    for (const Step& step : steps) {
+      bits += step.length == 1 ? literal_costs_[data_[at]] : MatchBits(step);
+      at += step.length;
+    }
+    MakeRoom(bits);
+    BitWriter writer(stream_.data() + written_, pending_);
+    at = pos;
+    for (const Step& step : steps) {
+      if (step.length == 1) {
+        const std::uint8_t value = data_[at];
+        if (ascii_) {
+          writer.Put(kLiteralCodes[value] << 1, 1 + fmt::kLiteralCodeBits[value]);
+        } else {
+          writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
+        }
+      } else {
+        // A match is at most 30 bits: one word.
+        const unsigned low_bits = LowBits(step);
+        const unsigned offset = step.distance - 1u;
+        const unsigned high = offset >> low_bits;
+        const std::uint32_t distance_word =
+            kDistanceCodes[high] | ((offset & ((1u << low_bits) - 1)) << fmt::kDistanceCodeBits[high]);
+        writer.Put(kLengthWords[step.length] | (distance_word << kLengthCosts[step.length]),
+                   kLengthCosts[step.length] + fmt::kDistanceCodeBits[high] + low_bits);
+      }
+      at += step.length;
+    }
+    written_ = static_cast<std::size_t>(writer.Out() - stream_.data());
+    pending_ = writer.Left();
+  }
+
+  // The end code, and the stream.
+  std::vector<std::uint8_t> Finish() {
+    // The end code: its flag, length code and extra bits.
+    constexpr unsigned kEndBits = 1 + fmt::kLengthCodeBits.back() + fmt::kLengthExtraBits.back();
+    MakeRoom(pending_.count + kEndBits);
+    BitWriter writer(stream_.data() + written_, pending_);
+    writer.Put(kLengthWords[fmt::kEndLength], kEndBits);
+    stream_.resize(static_cast<std::size_t>(writer.Finish() - stream_.data()));
+    return std::move(stream_);
+  }
+
+ private:
+  static constexpr std::size_t kHeaderBytes = 2;
+
+  unsigned LowBits(const Step& step) const {
+    return step.length == fmt::kMinMatchBytes ? fmt::kShortMatchLowBits : dictionary_bits_;
+  }
+  unsigned MatchBits(const Step& step) const {
+    return kLengthCosts[step.length] + DistanceCost(step.distance, LowBits(step));
+  }
+
+  // Room after what is written for the bits (the pending ones included), and the 4 bytes more that
+  // BitWriter needs.
+  void MakeRoom(std::size_t bits) {
+    const std::size_t needed = written_ + (bits + 7) / 8 + 4;
+    if (needed <= stream_.size()) return;
+    if (needed > stream_.capacity()) {
+      stream_.reserve(std::max(needed, stream_.capacity() + stream_.capacity() / 4));
+    }
+    stream_.resize(needed);
+  }
+
+  std::span<const std::uint8_t> data_;
+  bool ascii_;
+  unsigned dictionary_bits_;
+  std::array<std::uint8_t, 256> literal_costs_;
+  std::vector<std::uint8_t> stream_;
+  std::size_t written_ = 0;  // the bytes of stream_ written out
+  BitWriter::Pending pending_;
+};
+
+// The arrays of one parse, some 15 bytes for each byte of the segment parsed (the whole input for
+// the exact parse). Each thread keeps them from one call to the next: fresh ones cost about a third
+// of a picture's encoding time in page faults. Those of an input larger than kKeptInputBytes (only
+// the exact parse makes them that large) are let go after the call.
 struct ParseBuffers {
   Candidates found;
   ParseArray<std::uint32_t> cost;
   ParseArray<Step> steps;
+  std::vector<Step> path;  // the steps taken from one segment
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
-// The cheapest path found, from the first byte to the last.
-std::vector<Step> Path(std::span<const std::uint8_t> data, ImplodeLiterals literals,
-                       unsigned dictionary_bytes, ImplodeEffort effort) {
+// The fast parse goes through a large input a segment at a time, which keeps its arrays the size
+// of a segment whatever the input's (about a megabyte, which stays in the nearer caches and costs
+// few page faults in a fresh process): each segment is parsed on for kLookaheadBytes more, and its
+// steps are taken up to its end (the last one may run on past it); the next segment starts where
+// they end. The lookahead is many times the longest match, so that the costs it guesses at its end
+// (none at all) hardly ever change a step taken.
+constexpr std::size_t kSegmentBytes = std::size_t{64} << 10;
+constexpr std::size_t kLookaheadBytes = std::size_t{8} << 10;
+// A rest of the input up to this much longer than a segment is parsed as one, rather than as a
+// segment and a short one.
+constexpr std::size_t kLastSegmentSlackBytes = std::size_t{16} << 10;
+
+// Goes along the cheapest path found, from the first byte to the last: take(pos, steps) receives
+// the steps in runs, each run starting at pos.
+template <typename Take>
+void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
+              unsigned dictionary_bytes, ImplodeEffort effort, Take&& take) {
   const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
   if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("implode input is larger than 2 GB");  // positions are 32-bit
   }
   const bool ascii = literals == ImplodeLiterals::Ascii;
+  const std::size_t size = data.size();
   thread_local ParseBuffers buffers;
+  // Takes the steps of the parse of [begin, ...) from begin up to commit (and the one that
+  // crosses it); returns where they end.
+  auto take_steps = [&](std::size_t begin, std::size_t commit) {
+    const Step* const steps = buffers.steps.data();
+    buffers.path.clear();
+    std::size_t pos = begin;
+    for (; pos < commit; pos += steps[pos - begin].length) {
+      // Each step's place depends on the one before, and the parse wrote them last to first: what
+      // lies a few pages ahead is fetched early.
+      __builtin_prefetch(steps + (std::min(pos + 2048, commit) - begin));
+      buffers.path.push_back(steps[pos - begin]);
+    }
+    take(begin, std::span<const Step>(buffers.path));
+    return pos;
+  };
   if (effort == ImplodeEffort::Exact) {
     buffers.found = TreeCandidates(data, dictionary_bytes, kExactLimits);
     ExactParse(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
-  } else {
-    ChainCandidates(data, dictionary_bytes, buffers.found);
-    FastParse(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
+    take_steps(0, size);
+    if (size > kKeptInputBytes) buffers = ParseBuffers{};
+    return;
   }
-  std::vector<Step> path;
-  const Step* const steps = buffers.steps.data();
-  const std::size_t size = data.size();
-  for (std::size_t pos = 0; pos < size; pos += steps[pos].length) {
-    // Each step's place depends on the one before, and the parse wrote them last to first: what
-    // lies a few pages ahead is fetched early.
-    __builtin_prefetch(steps + std::min(pos + 2048, size));
-    path.push_back(steps[pos]);
+  buffers.found.Start(size);
+  ChainSearch search(data, dictionary_bytes, buffers.found);
+  std::size_t begin = 0;
+  while (begin < size) {
+    const bool last = size - begin <= kSegmentBytes + kLastSegmentSlackBytes;
+    const std::size_t end = last ? size : begin + kSegmentBytes + kLookaheadBytes;
+    search.Gather(end);
+    FastParse(data, ascii, dictionary_bits, buffers.found, begin, end, buffers.cost,
+              buffers.steps);
+    begin = take_steps(begin, last ? size : begin + kSegmentBytes);
+    if (!last) buffers.found.DropBefore(begin);
   }
-  if (data.size() > kKeptInputBytes) buffers = ParseBuffers{};
-  return path;
-}
-
-// The stream of a path through data.
-std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data, ImplodeLiterals literals,
-                                 unsigned dictionary_bytes, std::span<const Step> path) {
-  const unsigned dictionary_bits = DictionaryBits(dictionary_bytes);
-  const bool ascii = literals == ImplodeLiterals::Ascii;
-  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
-  // The end code: its flag, length code and extra bits.
-  constexpr unsigned kEndBits = 1 + fmt::kLengthCodeBits.back() + fmt::kLengthExtraBits.back();
-  std::size_t bits = kEndBits;
-  std::size_t pos = 0;
-  for (const Step& step : path) {
-    bits += step.length == 1 ? literal_costs[data[pos]]
-                             : kLengthCosts[step.length] +
-                                   DistanceCost(step.distance, step.length == fmt::kMinMatchBytes
-                                                                   ? fmt::kShortMatchLowBits
-                                                                   : dictionary_bits);
-    pos += step.length;
-  }
-  constexpr std::size_t kHeaderBytes = 2;
-  const std::size_t stream_bytes = kHeaderBytes + (bits + 7) / 8;
-  std::vector<std::uint8_t> stream(stream_bytes + 4);
-  stream[0] = static_cast<std::uint8_t>(ascii ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
-  stream[1] = static_cast<std::uint8_t>(dictionary_bits);
-  BitWriter writer(stream.data() + kHeaderBytes);
-  pos = 0;
-  for (const Step& step : path) {
-    if (step.length == 1) {
-      const std::uint8_t value = data[pos];
-      if (ascii) {
-        writer.Put(kLiteralCodes[value] << 1, 1 + fmt::kLiteralCodeBits[value]);
-      } else {
-        writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
-      }
-    } else {
-      // A match is at most 30 bits: one word.
-      const unsigned low_bits =
-          step.length == fmt::kMinMatchBytes ? fmt::kShortMatchLowBits : dictionary_bits;
-      const unsigned offset = step.distance - 1u;
-      const unsigned high = offset >> low_bits;
-      const std::uint32_t distance_word = kDistanceCodes[high] | ((offset & ((1u << low_bits) - 1))
-                                                                  << fmt::kDistanceCodeBits[high]);
-      writer.Put(kLengthWords[step.length] | (distance_word << kLengthCosts[step.length]),
-                 kLengthCosts[step.length] + fmt::kDistanceCodeBits[high] + low_bits);
-    }
-    pos += step.length;
-  }
-  writer.Put(kLengthWords[fmt::kEndLength], kEndBits);
-  stream.resize(static_cast<std::size_t>(writer.Finish() - stream.data()));
-  return stream;
 }
 
 }  // namespace
 
 std::vector<ImplodeStep> ImplodeParse(std::span<const std::uint8_t> data, ImplodeLiterals literals,
                                       unsigned dictionary_bytes, ImplodeEffort effort) {
-  return Path(data, literals, dictionary_bytes, effort);
+  std::vector<Step> path;
+  WalkPath(data, literals, dictionary_bytes, effort,
+           [&](std::size_t, std::span<const Step> steps) {
+             path.insert(path.end(), steps.begin(), steps.end());
+           });
+  return path;
 }
 
 std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeLiterals literals,
                                   unsigned dictionary_bytes, ImplodeEffort effort) {
-  const std::vector<Step> path = Path(data, literals, dictionary_bytes, effort);
-  return Encode(data, literals, dictionary_bytes, path);
+  StreamWriter writer(data, literals, dictionary_bytes);
+  WalkPath(data, literals, dictionary_bytes, effort,
+           [&](std::size_t pos, std::span<const Step> steps) { writer.Write(pos, steps); });
+  return writer.Finish();
 }
 
 }  // namespace zemrak
-

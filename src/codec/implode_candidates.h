@@ -63,21 +63,38 @@ struct MatchesAt {
 struct Candidates {
   std::vector<Match> matches;
   // The positions with matches, in order: the matches of each run up to the first of the next,
-  // and a last entry (the input's size, matches.size()) ends the last one's.
+  // and a last entry (the end of the positions gathered, matches.size()) ends the last one's.
   std::vector<MatchesAt> matches_at;
+  // The pair distance of each position from base on.
   ParseArray<std::uint16_t> pair_distance;
+  std::size_t base = 0;
   // In the order of their searched positions. Those of one searched position never reach back
   // past the searched position before it.
   std::vector<FollowedMatch> followed;
   // Stretches of positions inside the matches found, neither searched nor reached by a match
   // followed back: first and end, in order. Their only step weighed is a literal.
   std::vector<std::array<std::uint32_t, 2>> inside;
-  // By pair of bytes, where it was seen last, counted on pair_clock: the workspace of
-  // PairDistances, kept from one input to the next.
+  // The workspace of PairDistances, kept from one input to the next. For a large input: by pair of
+  // bytes, where it was seen last, counted on pair_clock. For a small one, where clearing or
+  // first touching that table would cost more than the whole search: chains of the positions
+  // with the same hash of their pair, newest first (position + 1, 0 for none), their links by
+  // position modulo a pair's reach.
   std::vector<std::uint32_t> pair_seen;
-  // Where the next input starts on that count: far enough after the end of the last one that what
-  // the table holds of earlier inputs lies out of reach, so the table needs no clearing.
+  bool small_input = false;
+  std::vector<std::uint32_t> pair_heads;
+  std::array<std::uint32_t, 256> pair_links;
+  // Where the input at hand starts on that count, and where the next one will: far enough after
+  // the end of the last one that what the table holds of earlier inputs lies out of reach, so the
+  // table needs no clearing.
+  std::uint32_t pair_start = 0;
   std::uint32_t pair_clock = 0;
+
+  // Empties them for a new input of size bytes.
+  void Start(std::size_t size);
+  // Lets go of what belongs to the positions before pos, which are parsed no more: the matches of
+  // those positions, their pair distances, the matches followed back from them and the stretches
+  // that end before pos. (A match followed back from pos or later may still start before it.)
+  void DropBefore(std::size_t pos);
 };
 
 // The matches of each position, as the parses go through the positions from the last to the first.
@@ -102,7 +119,9 @@ class MatchesBackwards {
   std::size_t next_;  // the entry after those of the positions yet to come
 };
 
-// Sets the distance of the nearest pair (2-byte match) within reach at each position, 0 for none.
-void PairDistances(std::span<const std::uint8_t> data, Candidates& found);
+// Appends the distance of the nearest pair (2-byte match) within reach of each position from first
+// up to end, 0 for none, to found.pair_distance (which holds those from found.base up to first).
+void PairDistances(std::span<const std::uint8_t> data, std::size_t first, std::size_t end,
+                   Candidates& found);
 
 }  // namespace zemrak::implode_encoder

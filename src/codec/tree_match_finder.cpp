@@ -9,8 +9,9 @@ Candidates TreeCandidates(std::span<const std::uint8_t> data, std::size_t dictio
                           const SearchLimits& limits) {
   const std::size_t size = data.size();
   Candidates found;
+  found.Start(size);
   found.matches.reserve(size);
-  PairDistances(data, found);
+  PairDistances(data, 0, size, found);
   TreeMatchFinder finder(data, dictionary_bytes, limits);
   std::size_t covered_until = 0;  // positions before this lie inside a match taken outright
   Match carried{0, 0};            // that match, as it goes on from the position at hand

@@ -1,18 +1,39 @@
 #include "runtime/xms.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace zemrak {
+namespace {
+
+// A block's bytes, zero from the start. They come from calloc, which leaves the zeroing of a large
+// block to the system, whose fresh pages are zero when first touched: a block costs only the pages
+// that are used, however large the program asks for it.
+struct Block {
+  struct Free {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  explicit Block(std::size_t bytes)
+      : memory(static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1))), size(bytes) {
+    if (!memory) throw std::bad_alloc();
+  }
+  std::uint8_t* data() const { return memory.get(); }
+  std::unique_ptr<std::uint8_t, Free> memory;
+  std::size_t size;
+};
+
+}  // namespace
 
 struct XmsDriver::State {
   bool present = true;
   std::uint32_t free_kb = kXmsMachineFreeKb;
   std::uint8_t last_error = 0;
   XmsHandle next_handle = 1;
-  std::map<XmsHandle, std::vector<std::uint8_t>> blocks;
+  std::map<XmsHandle, Block> blocks;
   std::map<XmsHandle, std::uint8_t> locks;  // lock count of each locked block
 };
 
@@ -37,7 +58,7 @@ std::uint8_t Resolve(XmsHandle handle, std::uint32_t offset, Byte* memory, std::
   auto& blocks = Driver().blocks;
   const auto it = blocks.find(handle);
   if (it == blocks.end()) return bad_handle;
-  const std::size_t size = it->second.size();
+  const std::size_t size = it->second.size;
   if (offset > size) return bad_offset;
   if (length > size - offset) return kXmsInvalidLength;
   resolved = it->second.data() + offset;
@@ -78,7 +99,7 @@ XmsHandle XmsAllocate(std::uint16_t size_kb) {
   }
   while (m.next_handle == 0 || m.blocks.count(m.next_handle)) ++m.next_handle;
   const XmsHandle handle = m.next_handle++;
-  m.blocks[handle].assign(std::size_t{size_kb} * 1024, 0);
+  m.blocks.emplace(handle, Block(std::size_t{size_kb} * 1024));
   m.free_kb -= size_kb;
   return handle;
 }
@@ -95,7 +116,7 @@ void XmsFree(XmsHandle handle) {
     m.last_error = kXmsBlockLocked;
     return;
   }
-  m.free_kb += static_cast<std::uint32_t>(it->second.size() / 1024);
+  m.free_kb += static_cast<std::uint32_t>(it->second.size / 1024);
   m.blocks.erase(it);
 }
 
@@ -135,7 +156,7 @@ std::span<std::uint8_t> XmsLock(XmsHandle handle) {
     return {};
   }
   ++count;
-  return it->second;
+  return {it->second.data(), it->second.size};
 }
 
 void XmsUnlock(XmsHandle handle) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,42 @@ TEST(ChainMatchFinderTest, FindsTheLongestMatchWhereItSearches) {
         stretch_end = end;
       }
     }
+  }
+}
+
+// Gathered in pieces, wherever they end, the candidates are those of one gathering of the whole.
+TEST(ChainMatchFinderTest, GathersInPiecesAsInOne) {
+  for (const test_support::FinderSample& sample : test_support::FinderSamples()) {
+    SCOPED_TRACE(sample.name);
+    const std::vector<std::uint8_t>& data = sample.bytes;
+    Candidates whole;
+    ChainCandidates(data, 4096, whole);
+    Candidates pieces;
+    pieces.Start(data.size());
+    ChainSearch search(data, 4096, pieces);
+    for (const std::size_t end : {std::size_t{1}, std::size_t{700}, std::size_t{701},
+                                  data.size() / 2, data.size() - 1, data.size()}) {
+      search.Gather(end);
+    }
+    ASSERT_EQ(pieces.matches.size(), whole.matches.size());
+    for (std::size_t i = 0; i < whole.matches.size(); ++i) {
+      EXPECT_EQ(pieces.matches[i].length, whole.matches[i].length) << i;
+      EXPECT_EQ(pieces.matches[i].distance, whole.matches[i].distance) << i;
+    }
+    ASSERT_EQ(pieces.matches_at.size(), whole.matches_at.size());
+    for (std::size_t i = 0; i < whole.matches_at.size(); ++i) {
+      EXPECT_EQ(pieces.matches_at[i].pos, whole.matches_at[i].pos) << i;
+      EXPECT_EQ(pieces.matches_at[i].first, whole.matches_at[i].first) << i;
+    }
+    ASSERT_EQ(pieces.followed.size(), whole.followed.size());
+    for (std::size_t i = 0; i < whole.followed.size(); ++i) {
+      EXPECT_EQ(pieces.followed[i].first, whole.followed[i].first) << i;
+      EXPECT_EQ(pieces.followed[i].end, whole.followed[i].end) << i;
+      EXPECT_EQ(pieces.followed[i].distance, whole.followed[i].distance) << i;
+    }
+    EXPECT_EQ(pieces.inside, whole.inside);
+    EXPECT_TRUE(std::equal(pieces.pair_distance.begin(), pieces.pair_distance.end(),
+                           whole.pair_distance.begin(), whole.pair_distance.end()));
   }
 }
 

@@ -28,7 +28,7 @@ TEST(FastParseTest, StaysNearTheFewestBits) {
       ParseArray<std::uint32_t> cost;
       ParseArray<ImplodeStep> steps;
       FastParse(data, mode.literals == ImplodeLiterals::Ascii, test_support::DictionaryBits(mode),
-                found, cost, steps);
+                found, 0, data.size(), cost, steps);
       test_support::ExpectCostsOfRealSteps(data, mode, cost, steps);
       const std::uint64_t fewest = test_support::FewestBits(data, mode);
       EXPECT_GE(cost[0], fewest);

@@ -146,6 +146,31 @@ TEST(ImplodeTest, RoundTripsThroughBothDecoders) {
   }
 }
 
+// An input of many segments (prose, pictures and random bytes, several megabytes in all) is
+// parsed a segment at a time: its stream decodes back through both decoders and stays smaller
+// than the oracle's.
+TEST(ImplodeTest, LargeInputsRoundTrip) {
+  Bytes data;
+  for (std::uint32_t part = 0; data.size() < (std::size_t{3} << 20); ++part) {
+    const Bytes piece = part % 3 == 0   ? oracle::SampleCp866Text(300'000, part)
+                        : part % 3 == 1 ? oracle::SampleIndexedPicture(640, 400, part)
+                                        : oracle::SampleRandomBytes(70'000, part);
+    data.insert(data.end(), piece.begin(), piece.end());
+  }
+  for (const Mode& mode : {kModes[2], kModes[3]}) {
+    SCOPED_TRACE(Describe(mode));
+    const Bytes stream = Implode(data, mode.literals, mode.dictionary_bytes);
+    EXPECT_EQ(ExplodeBuffer(stream), data);
+    EXPECT_EQ(oracle::OracleExplode(stream).bytes, data);
+    EXPECT_LT(stream.size(), oracle::OracleImplode(data, mode.literals, mode.dictionary_bytes).size());
+    std::size_t covered = 0;
+    for (const ImplodeStep& step : ImplodeParse(data, mode.literals, mode.dictionary_bytes)) {
+      covered += step.length;
+    }
+    EXPECT_EQ(covered, data.size());
+  }
+}
+
 using test_support::FewestBits;
 using test_support::StepBits;
 
