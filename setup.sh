@@ -33,7 +33,11 @@ test_packages=(
   xdotool                       # the tests that press the reader's keys and move its pointer
   desktop-file-utils appstream  # the test of the installed desktop entry and metadata
   man-db groff-base             # the test of the manual pages
-  dpkg-dev file                 # the Debian package's dependencies, worked out by CPack
+  dpkg-dev                      # the test that builds the Debian packages (dpkg-buildpackage, dpkg-shlibdeps)
+  debhelper                     # ... their rules (debian/rules): dh driving CMake
+  lintian                       # ... and checks them
+  appstream-util                # the test of the installed metadata checks it with the older checker too
+  autopkgtest                   # the packages' own test, run by hand on the installed packages (README)
   ffmpeg                        # tests decode the animations the tools write
   valgrind                      # the memory check of a whole reading session
 )

@@ -1,7 +1,7 @@
-// The program installed as a user or a package installs it: everything in its place under a
-// prefix of the test's own and nothing else, the desktop entry, the metadata and the manual pages
-// accepted by the desktop's own checkers, the installed reader and tools working on the installed
-// issue, and the reader started through the menu entry's command showing its title screen.
+// The program installed from source: everything in its place under a prefix of the test's own and
+// nothing else, the desktop entry, the metadata and the manual pages accepted by the desktop's own
+// checkers, the installed reader and tools working on the installed issue, and the reader started
+// through the menu entry's command showing its title screen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -81,6 +81,7 @@ std::set<std::string> ExpectedFiles() {
       "share/man/man1/zemrak-play.1",
       "share/doc/zemrak/README.md",
       "share/doc/zemrak/copyright",
+      "share/doc/zemrak/COPYING",
   };
   for (const int size : kIconSizes) {
     const std::string n = std::to_string(size);
@@ -157,15 +158,32 @@ TEST_F(InstalledProgram, ItsDesktopEntryMetadataAndManualPagesPassTheDesktopsChe
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(r.out + r.err, "");
 
-  r = RunProcess(appstream,
-                 {"validate", "--no-net", "--no-color",
-                  (Prefix() / "share/metainfo" / (std::string(kAppId) + ".metainfo.xml")).string()},
+  // Pedantic, it finds no error, warning or hint; the one remark it makes is on the capital
+  // letter of the program's name in its identifier, which the desktop's names keep.
+  const std::string metainfo =
+      (Prefix() / "share/metainfo" / (std::string(kAppId) + ".metainfo.xml")).string();
+  r = RunProcess(appstream, {"validate", "--pedantic", "--no-net", "--no-color", metainfo},
                  Prefix());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::istringstream remarks(r.out);
+  for (std::string line; std::getline(remarks, line);) {
+    if (line.size() > 2 && line[1] == ':' && line[0] != 'P') ADD_FAILURE() << line;
+    if (line.rfind("P: ", 0) == 0) {
+      EXPECT_NE(line.find("cid-contains-uppercase-letter"), std::string::npos) << line;
+    }
+  }
+  // The older checker of the software centres, where it is installed, in its relaxed mode: the
+  // project has no web site to name as its home page.
+  if (const std::string appstream_util = SystemProgram("appstream-util"); !appstream_util.empty()) {
+    r = RunProcess(appstream_util, {"validate-relax", "--nonet", metainfo}, Prefix());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  }
 
   const std::string entry_text = ReadText(entry);
   EXPECT_NE(entry_text.find(std::string("\nIcon=") + kAppId + "\n"), std::string::npos);
-  EXPECT_NE(entry_text.find("\nName=Земрак\n"), std::string::npos);
+  // A search for the Latin name finds it as well as one for the Russian.
+  EXPECT_NE(entry_text.find("\nName=Zemrak\n"), std::string::npos);
+  EXPECT_NE(entry_text.find("\nName[ru]=Земрак\n"), std::string::npos);
 
   for (const char* page : {"man6/zemrak.6", "man1/zemrak-start.1", "man1/zemrak-make.1",
                            "man1/zemrak-dump.1", "man1/zemrak-dcl.1", "man1/zemrak-play.1"}) {
@@ -259,51 +277,6 @@ TEST_F(InstalledProgram, ItsStarterRenewsItsLinksAndLeavesTheReadersOwnFilesAlon
   EXPECT_EQ(r.err.rfind("zemrak-start: cannot make " + (home.Path() / "blocked").string(), 0), 0u)
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-}
-
-TEST_F(InstalledProgram, MakesADebianPackageOfTheSameFilesWithComputedDependencies) {
-  const std::string dpkg_deb = SystemProgram("dpkg-deb");
-  if (dpkg_deb.empty() || SystemProgram("dpkg-shlibdeps").empty()) {
-    GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps is not installed";
-  }
-  TempDir out;
-  ProcessResult r = RunProcess(ZEMRAK_CPACK_COMMAND,
-                               {"-G", "DEB", "-B", out.Path().string(), "--config",
-                                (fs::path(ZEMRAK_TOOLS_DIR) / "CPackConfig.cmake").string()},
-                               out.Path());
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  fs::path package;
-  for (const auto& entry : fs::directory_iterator(out.Path())) {
-    if (entry.path().extension() == ".deb") package = entry.path();
-  }
-  ASSERT_FALSE(package.empty()) << r.out;
-  EXPECT_EQ(package.filename().string().rfind("zemrak_", 0), 0u);
-
-  // The files of an installation under /usr, and nothing else.
-  r = RunProcess(dpkg_deb, {"--contents", package.string()}, out.Path());
-  ASSERT_EQ(r.exit_code, 0);
-  std::set<std::string> files;
-  std::istringstream listing(r.out);
-  for (std::string line; std::getline(listing, line);) {
-    if (line.empty() || line[0] == 'd') continue;
-    const std::string path = line.substr(line.rfind(' ') + 1);
-    ASSERT_EQ(path.rfind("./usr/", 0), 0u) << line;
-    files.insert(path.substr(6));
-  }
-  EXPECT_EQ(files, ExpectedFiles());
-
-  // Its dependencies are the libraries the programs link, each with the version it needs.
-  r = RunProcess(dpkg_deb, {"--field", package.string(), "Depends"}, out.Path());
-  ASSERT_EQ(r.exit_code, 0);
-  for (const char* library : {"libc6 (>=", "libsdl2-2.0-0 (>=", "libpng16-16 (>=", "libx11-6",
-                              "libopenmpt0 (>=", "libstdc++6 (>="}) {
-    EXPECT_NE(r.out.find(library), std::string::npos) << library << " in " << r.out;
-  }
-  // Nothing runs when it is installed or removed but the system's own triggers.
-  r = RunProcess(dpkg_deb, {"--info", package.string()}, out.Path());
-  for (const char* script : {"preinst", "postinst", "prerm", "postrm"}) {
-    EXPECT_EQ(r.out.find(script), std::string::npos) << r.out;
-  }
 }
 
 // The command of the desktop entry's Exec line.
