@@ -25,13 +25,9 @@ void HoverAnimation::HandleEvent(Event& event) {
     Wait(kHoverStepMs);
     return;
   }
-  // Closed and away: the stored item redrew frame 1 and waited 100 ms on every event, which held
-  // the whole cover (keys, the other item's ticks) to ten passes a second for nothing.
-  if (Current == 1) {
-    Draw();
-    return;
-  }
-  --Current;
+  // Away from it: a step back, or frame 1 again, and 100 ms. The wait holds the whole cover, the
+  // other item and the keys included, to about ten passes a second: the cover's own pace.
+  if (Current != 1) --Current;
   Draw();
   Wait(kHoverSlowStepMs);
 }

@@ -110,19 +110,11 @@ void ChartView::Init(const Rect& bounds, std::int32_t, std::uint16_t list) {
   DrawText(0, 0, kPlainText, title, bar);
   PutImage(bounds.ax, bar_y, bar);
   BlinkCounter = 0;
-  closing_ = false;
 }
 
-bool ChartView::CloseRequestedWhileDrawing() {
-  if (closing_) return true;
-  for (std::uint16_t key = ReadKey(); key != 0; key = ReadKey()) {
-    // The chart reacts to no other key, so the others go as its loop would let them go.
-    if (key == kKeyEsc) closing_ = true;
-  }
-  // A right release stays in the mouse record: the loop sees it as well.
-  if (TheMouseState().released == kRightButton) closing_ = true;
-  return closing_ || TheMachine().QuitRequested();
-}
+// Draw runs to its end before any event is handled: an Esc or a right click waits for the loop.
+// Only the window being closed cuts it short.
+bool ChartView::EndingWhileDrawing() { return TheMachine().QuitRequested(); }
 
 void ChartView::DrawStrips() {
   const std::int32_t dim = TheSharedPictures().DimBackgroundPos;
@@ -150,7 +142,7 @@ void ChartView::DrawStrips() {
       y = y2;
     }
     TheMachine().Delay(kStripStepMs);
-    if (CloseRequestedWhileDrawing()) return;
+    if (EndingWhileDrawing()) return;
   }
 }
 
@@ -180,20 +172,19 @@ void ChartView::DrawEntries() {
                     kBarHeight, box);
       PutImage(kChartBoxX, y, box);
       TheMachine().Delay(kBarStepMs);
-      if (CloseRequestedWhileDrawing()) return;
+      if (EndingWhileDrawing()) return;
     }
   }
 }
 
 void ChartView::Draw() {
-  if (CloseRequestedWhileDrawing()) return;
+  if (EndingWhileDrawing()) return;
   DrawStrips();
-  if (CloseRequestedWhileDrawing()) return;
+  if (EndingWhileDrawing()) return;
   DrawEntries();
 }
 
 void ChartView::HandleEvent(Event& event) {
-  if (closing_) AddCommand(event, CmClose);
   if (HasKind(event, EvKey) && event.KeyCode == kKeyEsc) AddCommand(event, CmClose);
   if (HasKind(event, EvMouse) && event.Released == kRightButton) AddCommand(event, CmClose);
   if (HasKind(event, EvTick)) {

@@ -45,7 +45,8 @@ class ChartView : public View {
   void Init(const Rect& bounds, std::int32_t background, std::uint16_t list);
   // The screen as it was; the Arena given back from ChartPicturePos on.
   void Done() override;
-  // The strips sliding in and the bars growing, entry by entry.
+  // The strips sliding in and the bars growing, entry by entry; runs to its end before the
+  // view's loop takes any input.
   void Draw() override;
   void HandleEvent(Event& event) override;
 
@@ -58,14 +59,12 @@ class ChartView : public View {
   std::int32_t DataPos = 0;
 
  private:
-  // Whether Esc or a right click has come while the bars grew; read from the keyboard and the
-  // mouse during the waits.
-  bool CloseRequestedWhileDrawing();
+  // Whether the program is to end while the strips slide in or the bars grow.
+  static bool EndingWhileDrawing();
   void DrawStrips();
   void DrawEntries();
 
   bool open_ = false;
-  bool closing_ = false;
 };
 
 }  // namespace zemrak

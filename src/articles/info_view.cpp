@@ -78,10 +78,10 @@ void InfoView::Done() {
       const auto top = static_cast<std::int16_t>(y), bottom = static_cast<std::int16_t>(y2);
       ExtractRegion(InfoPicturePos,
                     Rect{static_cast<std::int16_t>(2 * i), top, kPanelPictureEnd, bottom}, picture);
-      // The darkened background also covers the two columns the panel has just left, which
-      // would otherwise keep its edge as it slides out.
+      // The darkened background goes only under the panel as it now stands: the two columns its
+      // edge has just left keep the edge, a trail that stays until the cover is drawn again.
       ExtractRegion(shared.DimBackgroundPos,
-                    Rect{0, top, static_cast<std::int16_t>(kPanelPictureEnd + 2 - 2 * i), bottom},
+                    Rect{0, top, static_cast<std::int16_t>(kPanelPictureEnd - 2 * i), bottom},
                     backdrop);
       OverlayLeft(picture, backdrop);
       PutImage(0, top, backdrop);

@@ -9,7 +9,8 @@
 namespace zemrak {
 namespace {
 
-constexpr std::uint32_t kTimerPeriodsPerTick = 65536;
+// An idle wait ends at the next tick at the latest; this only bounds it.
+constexpr std::uint32_t kIdleWaitLimitMs = 60;
 constexpr std::uint32_t kRedrawPassPeriods =
     static_cast<std::uint32_t>(std::uint64_t{kRedrawPassMs} * kTimerClockHz / 1000);
 
@@ -32,24 +33,33 @@ EventSource& Source() {
   return source;
 }
 
+// Whether the next pass has something to report at once: a tick that has not been reported or a
+// mouse report waiting. (A key waiting ends the machine's waits by itself.)
+bool ReportDue(Machine& machine, const EventSource& source) {
+  return machine.BiosTicks() != source.LastTick || (MousePresent() && TheMouseState().pending);
+}
+
 // Lets the machine rest between passes: a pass after one that drew waits until the redraw pace
-// allows it; a pass after one that brought nothing and drew nothing sleeps until input arrives or
-// the next tick is due. Either way the next pass finds what it would have found without the wait.
+// allows it, unless a key arrives meanwhile; a pass after one that brought nothing and drew
+// nothing sleeps until input arrives or the next tick is due, and not at all when a report is
+// due already. Either way the next pass finds what it would have found without the wait: no tick
+// is merged with the next one, and no key waits for the pace.
 void WaitBeforePass(const Event& event, Machine& machine, EventSource& source) {
   if (machine.ScreenGeneration() != source.screen_generation) {
     std::uint32_t now = machine.TimerClock();
     if (source.redrawn_before) {
       const std::uint32_t elapsed = now - source.last_redraw_clock;
       if (elapsed < kRedrawPassPeriods) {
-        machine.Delay(PeriodsToMs(kRedrawPassPeriods - elapsed));
+        machine.DelayUntilKey(PeriodsToMs(kRedrawPassPeriods - elapsed));
         now = machine.TimerClock();
       }
     }
     source.redrawn_before = true;
     source.last_redraw_clock = now;
-  } else if (source.previous_pass_brought_nothing && !HasKind(event, EvCommand)) {
-    const std::uint32_t into_tick = machine.TimerClock() % kTimerPeriodsPerTick;
-    machine.IdleWait(PeriodsToMs(kTimerPeriodsPerTick - into_tick));
+  } else if (source.previous_pass_brought_nothing && !HasKind(event, EvCommand) &&
+             !ReportDue(machine, source)) {
+    // The machine ends the wait as the tick count moves on.
+    machine.IdleWait(kIdleWaitLimitMs);
   }
   source.screen_generation = machine.ScreenGeneration();
 }

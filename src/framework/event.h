@@ -51,8 +51,9 @@ struct Event {
 // every pass while there is a mouse.
 //
 // It does not spin: after a pass that brought nothing new and drew nothing it sleeps until input
-// arrives or the next tick is due, and passes that redraw are paced (RedrawPace), so the records
-// the views see are those of the old machine at its speed.
+// arrives or the next tick is due (never when a tick or a mouse report is due already), and passes
+// that redraw are paced (RedrawPace) unless a key arrives, so the records the views see are those
+// of the old machine at its speed and no tick is merged with the next.
 void GetEvent(Event& event);
 // Removes the key, command and tick kinds and sets Released to 0.
 void ClearEvent(Event& event);

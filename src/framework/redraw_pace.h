@@ -4,7 +4,7 @@
 // scrolls it a line per pass, below a section panel an entry per pass). On the machines the issue
 // was made for a pass that redraws took about 40 ms; today it takes microseconds. Passes that
 // redrew are therefore spaced at least this far apart, which keeps those behaviours at about 25
-// steps a second.
+// steps a second. A key ends the pause at once and is handled at the next pass.
 #pragma once
 
 #include <cstdint>

@@ -107,13 +107,29 @@ void HeadlessMachine::Delay(std::uint32_t ms) {
   RunClockTo(now_us_ + std::uint64_t{ms} * 1000);
 }
 
+void HeadlessMachine::DelayUntilKey(std::uint32_t ms) {
+  Poll();
+  const std::uint64_t until = now_us_ + std::uint64_t{ms} * 1000;
+  while (keys_.Empty() && !quit_ && now_us_ < until) {
+    RunClockTo(std::min(until, NextInputUs([](const Input& input) {
+                          return input.kind == Input::Kind::Key ||
+                                 input.kind == Input::Kind::Close;
+                        })));
+  }
+}
+
 void HeadlessMachine::IdleWait(std::uint32_t max_ms) {
+  // The tick that ends the wait is the one after the count as the wait begins.
+  const std::uint64_t next_tick = NextTickUs();
+  const std::uint64_t limit = now_us_ + std::uint64_t{max_ms} * 1000;
   input_arrived_ = false;
   Poll();
   if (input_arrived_ || !keys_.Empty() || quit_) return;
-  const std::uint64_t until =
-      std::min({now_us_ + std::uint64_t{max_ms} * 1000, NextInputUs(), NextTickUs()});
-  RunClockTo(until);
+  // A look is no input: the wait goes on through it, so that looking changes nothing.
+  RunClockTo(std::min({limit, next_tick, NextInputUs([](const Input& input) {
+                         return input.kind != Input::Kind::Look &&
+                                input.kind != Input::Kind::AudioLost;
+                       })}));
 }
 
 void HeadlessMachine::Poll() {
@@ -237,8 +253,11 @@ void HeadlessMachine::RenderAudio() {
   }
 }
 
-std::uint64_t HeadlessMachine::NextInputUs() const {
-  return script_.empty() ? UINT64_MAX : script_.begin()->first;
+std::uint64_t HeadlessMachine::NextInputUs(bool (*counts)(const Input&)) const {
+  for (const auto& [at_us, input] : script_) {
+    if (counts(input)) return at_us;
+  }
+  return UINT64_MAX;
 }
 
 std::uint64_t HeadlessMachine::NextTickUs() const {

@@ -41,7 +41,8 @@ class HeadlessMachine final : public MouseDriverMachine {
   // The reader closes the window: QuitRequested becomes true.
   void ScriptClose(std::uint64_t at_ms);
   // Runs `look` when the clock reaches at_ms, as the screen then stands (for a test that checks
-  // pixels in the middle of a modal loop); it is no input to the program.
+  // pixels in the middle of a modal loop); it is no input to the program and ends no wait, so a
+  // session runs the same with looks or without.
   void ScriptLook(std::uint64_t at_ms, std::function<void()> look);
   // The audio output disappears (unplugged): the callback is not called any more.
   void ScriptAudioOutputLost(std::uint64_t at_ms);
@@ -115,6 +116,7 @@ class HeadlessMachine final : public MouseDriverMachine {
   std::uint32_t BiosTicks() override;
   std::uint32_t TimerClock() override;
   void Delay(std::uint32_t ms) override;
+  void DelayUntilKey(std::uint32_t ms) override;
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override { return audio_output_available_; }
   std::vector<std::string> AudioOutputNames() override;
@@ -140,8 +142,8 @@ class HeadlessMachine final : public MouseDriverMachine {
   void RunClockTo(std::uint64_t until_us);
   void Arrive(const Input& input);
   void Schedule(std::uint64_t at_ms, Input input);
-  // Time of the next scripted input, or UINT64_MAX.
-  std::uint64_t NextInputUs() const;
+  // Time of the next scripted input that `counts`, or UINT64_MAX.
+  std::uint64_t NextInputUs(bool (*counts)(const Input&)) const;
   std::uint64_t NextTickUs() const;
   // Asks the callback for every buffer that falls due by the current virtual time.
   void RenderAudio();

@@ -5,9 +5,9 @@
 // screen, scripted input and a virtual clock) that the tests drive.
 //
 // Poll points. The mouse driver's event handler runs on the program's own thread, at the places
-// where the program polls or waits (ReadKeyWord, BiosTicks, Delay, IdleWait), as the interrupt
-// would run between two steps of the main program. A changed screen is presented at those places
-// too, at most once per display refresh.
+// where the program polls or waits (ReadKeyWord, BiosTicks, Delay, DelayUntilKey, IdleWait), as
+// the interrupt would run between two steps of the main program. A changed screen is presented at
+// those places too, at most once per display refresh.
 #pragma once
 
 #include <cstddef>
@@ -90,7 +90,11 @@ class Machine {
   virtual std::uint32_t BiosTicks() = 0;
   virtual std::uint32_t TimerClock() = 0;
   virtual void Delay(std::uint32_t ms) = 0;
-  // Sleeps until input arrives or at most max_ms have passed; for loops with nothing to do.
+  // Delay, ended early as soon as a key word waits in the buffer or the program is asked to end;
+  // for a pause that paces a loop and must not keep a key waiting.
+  virtual void DelayUntilKey(std::uint32_t ms) = 0;
+  // Sleeps until input arrives, the BIOS tick count moves on from where it stood as the wait
+  // began, or max_ms have passed; for loops with nothing to do.
   virtual void IdleWait(std::uint32_t max_ms) = 0;
 
   // Fills `frames` frames at `samples` (int16_t or float, as the output was opened). Runs while

@@ -101,13 +101,24 @@ void SdlMachine::Delay(std::uint32_t ms) {
   }
 }
 
+void SdlMachine::DelayUntilKey(std::uint32_t ms) {
+  const std::uint64_t deadline = ElapsedUs() + std::uint64_t{ms} * 1000;
+  Service(false);
+  for (;;) {
+    const std::uint64_t now = ElapsedUs();
+    if (now >= deadline || !keys_.Empty() || QuitRequested()) return;
+    WaitForEvent(std::min(deadline - now, MicrosecondsToPresent()));
+    Service(true);
+  }
+}
+
 void SdlMachine::IdleWait(std::uint32_t max_ms) {
+  // Up at the next BIOS tick after the count as the wait begins, which the event source reports.
+  const std::uint64_t start = ElapsedUs();
   input_arrived_ = false;
   Service(true);
   const auto done = [this] { return input_arrived_ || !keys_.Empty() || QuitRequested(); };
   if (done()) return;
-  const std::uint64_t start = ElapsedUs();
-  // Also up at the next BIOS tick, which the event source reports.
   const std::uint64_t elapsed_ticks = start * kTimerClockHz / (65536 * kUsPerSecond);
   const std::uint64_t next_tick =
       ((elapsed_ticks + 1) * 65536 * kUsPerSecond + kTimerClockHz - 1) / kTimerClockHz;

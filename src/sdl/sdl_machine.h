@@ -48,6 +48,7 @@ class SdlMachine final : public MouseDriverMachine {
   std::uint32_t BiosTicks() override;
   std::uint32_t TimerClock() override;
   void Delay(std::uint32_t ms) override;
+  void DelayUntilKey(std::uint32_t ms) override;
   void IdleWait(std::uint32_t max_ms) override;
   bool AudioOutputAvailable() override;
   std::vector<std::string> AudioOutputNames() override;

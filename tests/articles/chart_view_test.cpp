@@ -1,5 +1,5 @@
 // The chart view: bar lengths and their steps, the number and unit, the boxes that fit, the strips
-// and the blinking lines, Esc and the right click closing it also while the bars grow, and lists
+// and the blinking lines, Esc and the right click closing it once the bars have grown, and lists
 // the format does not allow.
 #include "articles/chart_view.h"
 
@@ -116,11 +116,13 @@ TEST_F(ChartViewTest, BarsEndAtTheirShareAndTheLinesBlinkWithTheTicks) {
   EXPECT_EQ(At(320, 300), screen_before);
 }
 
-TEST_F(ChartViewTest, EscOrARightClickClosesItAtOnceWhileTheBarsGrow) {
+TEST_F(ChartViewTest, EscOrARightClickWhileTheBarsGrowClosesItWhenTheyAreDone) {
   for (const bool key : {true, false}) {
     SCOPED_TRACE(key ? "Esc" : "right click");
     Start({List("slow", {{"a", 10, ""}, {"b", 20, ""}, {"c", 30, ""}, {"d", 40, ""}})});
-    const std::uint64_t t = Machine().NowMs() + 600;  // the strips took 400 ms
+    // The strips take 20 steps of 20 ms, each bar 60 of 10 ms: Draw ends 2,800 ms on.
+    const std::uint64_t start = Machine().NowMs();
+    const std::uint64_t t = start + 600;
     if (key) {
       Machine().ScriptKey(t, kKeyEsc);
     } else {
@@ -128,8 +130,15 @@ TEST_F(ChartViewTest, EscOrARightClickClosesItAtOnceWhileTheBarsGrow) {
     }
     ProbeChart view;
     view.Init(kFullScreen, 0, 1);
+    int passes = 0;
+    view.after = [&](ProbeChart&, bool) {
+      if (++passes > 1) return;
+      // The first pass comes after the last bar has grown, and it closes the view.
+      EXPECT_EQ(Machine().NowMs(), start + 2800);
+      EXPECT_EQ(BarOnScreen(4), 360);
+    };
     EXPECT_EQ(view.Execute(), CmClose);
-    EXPECT_LT(Machine().NowMs(), t + 100);
+    EXPECT_EQ(passes, 1);
     session_.reset();
   }
 }

@@ -69,11 +69,13 @@ TEST_F(InfoViewTest, SlidesInOverTheDarkenedScreenAndShowsTwentySixRows) {
   EXPECT_EQ(At(1, 45), 0x7FFF);  // the selected link's underline on row 0
   view.Done();
   EXPECT_EQ(Arena().GetSize(), arena_before);
-  // After the slide-out only the picture's last three columns stand at the left edge: the
-  // columns it left are darkened again as it goes.
-  EXPECT_EQ(At(3, 300), Dim());
-  EXPECT_EQ(At(100, 300), Dim());
+  // After the slide-out the picture's last three columns stand at the left edge, and the columns
+  // its edge left on the way, up to 200 where the slide-in had brought it, keep the edge.
   EXPECT_EQ(At(0, 300), PixelOf(kInfoColour));
+  EXPECT_EQ(At(3, 300), PixelOf(kInfoColour));
+  EXPECT_EQ(At(100, 300), PixelOf(kInfoColour));
+  EXPECT_EQ(At(200, 300), PixelOf(kInfoColour));
+  EXPECT_EQ(At(201, 300), Dim());
 }
 
 TEST_F(InfoViewTest, ALinkOpensFullScreenAndThePanelComesBackAtItsWidth) {

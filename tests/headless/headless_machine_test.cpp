@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,52 @@ TEST(HeadlessMachine, IdleWaitEndsAtTheNextInputTickOrLimit) {
     m.IdleWait(1000);
     EXPECT_EQ(m.NowUs(), 0u);
     EXPECT_EQ(m.ReadKeyWord(), 0x011B);
+  }
+  {
+    SCOPED_TRACE("a look on the way is no input: it runs at its time and the wait goes on");
+    HeadlessMachine m;
+    std::uint64_t looked_us = 0;
+    m.ScriptLook(20, [&] { looked_us = m.NowUs(); });
+    m.IdleWait(1000);
+    EXPECT_EQ(looked_us, 20000u);
+    EXPECT_EQ(m.NowUs(), kFirstTickUs);
+  }
+  {
+    SCOPED_TRACE("the poll's cost crosses a tick: up at that tick, not the one after");
+    HeadlessMachine m;
+    m.AdvanceTo(kFirstTickUs / 1000);  // 54 ms, just before tick 1
+    m.SetPollCostUs(2000);
+    m.IdleWait(1000);
+    EXPECT_EQ(m.BiosTicks(), 1u);
+    EXPECT_LT(m.NowUs(), 2 * kFirstTickUs);
+  }
+}
+
+TEST(HeadlessMachine, DelayUntilKeyEndsEarlyOnlyForAKeyOrTheClose) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessMachine&)> script;
+    std::uint64_t ends_ms;
+  };
+  const Case kCases[] = {
+      {"nothing", [](HeadlessMachine&) {}, 40},
+      {"a key", [](HeadlessMachine& m) { m.ScriptKey(15, 0x5100); }, 15},
+      {"the window closed", [](HeadlessMachine& m) { m.ScriptClose(25); }, 25},
+      {"a pointer move, a click and a look do not end it",
+       [](HeadlessMachine& m) {
+         m.ScriptMouseMove(5, 10, 10);
+         m.ScriptClick(10, 1, 5);
+         m.ScriptLook(20, [] {});
+       },
+       40},
+      {"a key already waiting", [](HeadlessMachine& m) { m.ScriptKey(0, 0x5100); }, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HeadlessMachine m;
+    c.script(m);
+    m.DelayUntilKey(40);
+    EXPECT_EQ(m.NowMs(), c.ends_ms);
   }
 }
 

@@ -72,7 +72,7 @@ TEST(IssueWalk, TheSampleFromTheTitleToTheExitItem) {
   key(kKeyDown);
   key(kKeyEnter);
   for (int i = 0; i < 4; ++i) key(kKeyDown, 100);
-  key(kKeyEnter, 2500);
+  key(kKeyEnter, 3600);  // the strips and five bars take 3.4 s
   look([&] { saw("the chart over the list", s.At({kPanelLeft, 150}) != kPanelLightEdge); });
   key(kKeyEsc, 800);
   look([&] { saw("the list after the chart", s.At({kPanelLeft, 150}) == kPanelLightEdge); });

@@ -65,6 +65,41 @@ TEST(ZemrakPlayTest, RunsTheScriptAndCapturesTheScreen) {
   EXPECT_EQ(menu("cover"), menu("back"));
 }
 
+// A capture observes and changes nothing: with the pointer resting on the exit item (whose waits
+// pace the cover), captures every 5 ms and every 500 ms show the same screens at the same times.
+TEST(ZemrakPlayTest, CapturesEvery5msAndEvery500msShowTheSameScreens) {
+  test_support::TempDir dir;
+  constexpr int kFromMs = 1000, kToMs = 4000;
+  const auto script = [&](int every_ms) {
+    std::string text = "at 500 key Space\nat 1000 move 60 400\n";
+    for (int t = kFromMs; t <= kToMs; t += every_ms) {
+      text += "at " + std::to_string(t) + " shot " + std::to_string(t) + ".png\n";
+    }
+    return text + "at 4500 close\n";
+  };
+  std::map<int, std::map<int, std::vector<std::uint16_t>>> shots;  // by capture interval, time
+  for (const int every_ms : {500, 5}) {
+    SCOPED_TRACE(every_ms);
+    const std::string name = "every" + std::to_string(every_ms);
+    dir.Write(name + ".txt", script(every_ms));
+    const auto r = RunProcess(kPlay,
+                              {"--script", (dir.Path() / (name + ".txt")).string(), "--shots",
+                               (dir.Path() / name).string(), "/NoMusic"},
+                              test_support::SampleIssueDir());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (int t = kFromMs; t <= kToMs; t += 500) {
+      const auto png = ReadPixelsPng(dir.Path() / name / (std::to_string(t) + ".png"));
+      ASSERT_TRUE(png) << t;
+      shots[every_ms][t] = png->pixels;
+    }
+  }
+  for (int t = kFromMs; t <= kToMs; t += 500) {
+    EXPECT_TRUE(shots[5][t] == shots[500][t]) << "the screens at " << t << " ms differ";
+  }
+  // The session moves on between the captures it compares (the animated items).
+  EXPECT_NE(shots[500][kFromMs], shots[500][kFromMs + 500]);
+}
+
 TEST(ZemrakPlayTest, CapturesTakeTheSizeAsked) {
   test_support::TempDir dir;
   dir.Write("play.txt", "at 500 key Space\nat 900 shot full.png\n");
