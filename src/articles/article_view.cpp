@@ -16,7 +16,6 @@
 namespace zemrak {
 namespace {
 
-constexpr Rect kFullScreen{0, 0, 640, 480};
 // The pointer scrolls while it rests below this y or above the other.
 constexpr std::int16_t kScrollDownBelowY = 450;
 constexpr std::int16_t kScrollUpAboveY = 20;

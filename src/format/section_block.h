@@ -12,11 +12,22 @@
 
 namespace zemrak {
 
-// The section view keeps at most this many entries of a block.
+// The section view keeps at most this many entries of a block; more mean a damaged data file.
 inline constexpr std::size_t kMaxSectionEntries = 400;
 
-// What a section item opens.
-enum class SectionItemKind : std::uint8_t { Article = 1, Section = 2, List = 3 };
+// What a section item's kind byte means: a heading is shown but cannot be chosen, the next three
+// open what the target word numbers. An item of any other kind is shown and can be chosen, but
+// opens nothing.
+enum class SectionItemKind : std::uint8_t { Heading = 0, Article = 1, Section = 2, List = 3 };
+
+constexpr bool IsSectionHeading(std::uint8_t kind) {
+  return kind == static_cast<std::uint8_t>(SectionItemKind::Heading);
+}
+// Whether an item of this kind opens an article, a section or a list.
+constexpr bool SectionItemOpens(std::uint8_t kind) {
+  return kind >= static_cast<std::uint8_t>(SectionItemKind::Article) &&
+         kind <= static_cast<std::uint8_t>(SectionItemKind::List);
+}
 
 struct SectionItem {
   struct Layout {

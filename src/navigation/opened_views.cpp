@@ -10,7 +10,6 @@
 namespace zemrak {
 namespace {
 
-constexpr Rect kFullScreen{0, 0, 640, 480};
 constexpr std::int16_t kArticleTopMargin = 90;
 
 }  // namespace
