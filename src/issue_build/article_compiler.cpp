@@ -11,18 +11,13 @@
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/source_text.h"
+#include "runtime/utf8.h"
 
 namespace zemrak {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The length of the UTF-8 sequence that starts with `lead` (1 for stray bytes, which the text
-// conversion then rejects).
-std::size_t Utf8Length(unsigned char lead) {
-  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
 
 class ArticleCompiler {
  public:
@@ -187,7 +182,9 @@ void ArticleCompiler::CompileLine(const std::string& line, int page_line, int so
       i += kColourCodeBytes;
       continue;
     }
-    const std::size_t length = std::min(Utf8Length(static_cast<unsigned char>(c)), line.size() - i);
+    // One character; a malformed sequence as its first byte, which the conversion rejects.
+    std::size_t next = i;
+    const std::size_t length = DecodeUtf8(line, next) ? next - i : 1;
     std::string error;
     const auto code = IssueTextFromUtf8(std::string_view(line).substr(i, length), &error);
     if (!code) {
