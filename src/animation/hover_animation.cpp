@@ -25,7 +25,7 @@ void HoverAnimation::HandleEvent(Event& event) {
     Wait(kHoverStepMs);
     return;
   }
-  // Closed and away: the stored item redrew frame 1 and waited 100 ms on every event, which held
+  // Closed and away: the old reader's item redrew frame 1 and waited 100 ms on every event, which held
   // the whole cover (keys, the other item's ticks) to ten passes a second for nothing.
   if (Current == 1) {
     Draw();

@@ -257,7 +257,7 @@ TEST(FlicDecoderTest, WritesOutsideTheFrameBufferStopTheSubChunk) {
   }
 }
 
-// Where the stored rules would never end (or would read a chunk larger than its buffer), the
+// Where the old reader's rules would never end (or would read a chunk larger than its buffer), the
 // animation ends with the frames decoded so far, or the chunk is cut to the buffer.
 TEST(FlicDecoderTest, FaultsEndTheAnimationWithTheFramesSoFar) {
   struct Case {
