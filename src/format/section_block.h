@@ -2,6 +2,7 @@
 // uncompressed: an 80-byte header text, a count, and that many 84-byte items.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -63,6 +64,14 @@ struct SectionBlock {
 
   std::vector<std::uint8_t> HeaderText = std::vector<std::uint8_t>(kHeaderTextBytes, 0);
   std::vector<SectionItem> Items;
+
+  // What lies before the items: the header text and the count of the items, for a reader that
+  // takes the items one by one after it.
+  struct Head {
+    std::array<std::uint8_t, kHeaderTextBytes> HeaderText{};
+    std::uint16_t ItemCount = 0;
+  };
+  static Head ParseHead(std::span<const std::uint8_t, kItemsOffset> bytes);
 
   std::size_t Bytes() const { return ItemOffset(Items.size()); }
   // Parses a whole block; a block that runs past `bytes` is a damaged data file.

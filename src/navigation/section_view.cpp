@@ -21,10 +21,11 @@ void SectionView::Init(const Rect& bounds, const std::string& file_name, std::ui
   DosFile file;
   file.Open(file_name);
   file.Seek(SectionOffset(section));
-  file.Read(HeaderText);
-  std::array<std::uint8_t, 2> count{};
-  file.Read(count);
-  Count = static_cast<std::uint16_t>(count[0] | count[1] << 8);
+  std::array<std::uint8_t, SectionBlock::kItemsOffset> head_bytes{};
+  file.Read(head_bytes);
+  const SectionBlock::Head head = SectionBlock::ParseHead(head_bytes);
+  HeaderText = head.HeaderText;
+  Count = head.ItemCount;
   if (Count > kMaxSectionEntries) FailDamagedDataFile();
   Entries.clear();
   Entries.reserve(Count);
@@ -134,7 +135,7 @@ void SectionView::RunNested(const SectionItem& item) {
       auto nested = std::make_unique<SectionView>();
       nested->Init(kSectionBounds, kDataFileName, item.Target);
       // A nested panel may be wider than this one; the screen under it comes back when it
-      // closes, where the stored list left its outer columns standing.
+      // closes, where the old reader's list left its outer columns standing.
       const auto bottom =
           static_cast<std::int16_t>(nested->Bounds.ay + kStripHeight * (nested->Rows + 1));
       const std::int32_t saved =
@@ -173,24 +174,9 @@ void SectionView::OpenByKey(Event& event, std::uint16_t entry) {
 }
 
 void SectionView::HandleEvent(Event& event) {
-  if (HasKind(event, EvKey)) {
-    switch (event.KeyCode) {
-      case kKeyDown:
-        SetCommand(event, CmNext);
-        break;
-      case kKeyUp:
-        SetCommand(event, CmPrevious);
-        break;
-      case kKeyEsc:
-        SetCommand(event, CmCancel);
-        break;
-      case kKeyEnter:
-        SetCommand(event, CmOpen);
-        break;
-      default:
-        break;
-    }
-  }
+  static constexpr KeyCommand kKeys[] = {
+      {kKeyDown, CmNext}, {kKeyUp, CmPrevious}, {kKeyEsc, CmCancel}, {kKeyEnter, CmOpen}};
+  CommandFromKey(event, kKeys);
   if (HasKind(event, EvMouse)) {
     const Point where = event.Where;
     const int last = std::min<int>(Top + Rows - 1, Count);

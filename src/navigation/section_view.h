@@ -46,7 +46,7 @@ class SectionView : public View {
   std::uint16_t Width = 0;
   // Entry n at index n - 1.
   std::vector<std::unique_ptr<SectionItem>> Entries;
-  std::array<std::uint8_t, 80> HeaderText{};
+  std::array<std::uint8_t, SectionBlock::kHeaderTextBytes> HeaderText{};
 
  private:
   std::uint8_t KindOf(std::uint16_t entry) const;
