@@ -96,7 +96,7 @@ void DrawFullScreen(benchmark::State& state, const std::vector<std::uint8_t>& da
   HeadlessReader reader(data_file);
   ArticleView view;
   view.Init(kDataFileName, article, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
-            kFullScreenTopMargin);
+            ArticlePlace::FullScreen);
   for (auto _ : state) view.Draw();
   view.Done();
 }
@@ -184,7 +184,7 @@ void MeasureKeyToPresent() {
     TimedArticle view(*machine);
     // The sample's longest article, so that every PgDn and PgUp changes the page.
     view.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
-              kFullScreenTopMargin);
+              ArticlePlace::FullScreen);
     view.Execute();
     latencies = view.latencies_ms;
     drawn = view.drawn_ms;

@@ -17,7 +17,7 @@ class LoopAnimation : public AnimatedPicture {
   void HandleEvent(Event& event) override;
 
   // Redraws what else the information panel covered once it has closed (the cover's highlight);
-  // the stored item put back only the background, and the highlight stayed away until the
+  // the old reader's item put back only the background, and the highlight stayed away until the
   // selection next moved.
   std::function<void()> AfterPanel;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "articles/article_page.h"
+#include "format/colour_code.h"
 #include "runtime/banner.h"
 #include "runtime/cp866.h"
 #include "runtime/dos_file.h"
@@ -100,8 +101,8 @@ std::vector<std::string> ExportLines(const ArticleHeader& header,
 std::string StripColourCodes(std::string_view line) {
   std::string out;
   for (std::size_t i = 0; i < line.size();) {
-    if (line[i] == '@' && i + 1 < line.size() && line[i + 1] == 'X') {
-      i += 4;
+    if (ColourCodeMarkAt(line, i)) {
+      i += kColourCodeBytes;  // "@X" and the two characters after it, digits or not
     } else {
       out.push_back(line[i++]);
     }

@@ -109,7 +109,7 @@ void DrawArticlePage(const ArticleView& view) {
   const int width = std::max(b.bx - b.ax, 0);
   ImageBlock band(
       std::max<std::size_t>(std::size_t(width) * kRowHeight, 2 * kScrollIndicatorWidth));
-  if (view.TopMargin == kFullScreenTopMargin) {
+  if (view.Place == ArticlePlace::FullScreen) {
     DrawTitleBar(view, band);
     DrawScrollIndicator(view, band);
   }

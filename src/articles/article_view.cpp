@@ -16,46 +16,28 @@
 namespace zemrak {
 namespace {
 
-constexpr Rect kFullScreen{0, 0, 640, 480};
 // The pointer scrolls while it rests below this y or above the other.
 constexpr std::int16_t kScrollDownBelowY = 450;
 constexpr std::int16_t kScrollUpAboveY = 20;
 
-std::uint16_t CommandOfKey(std::uint16_t key) {
-  switch (key) {
-    case kKeyDown:
-      return CmNext;
-    case kKeyUp:
-      return CmPrevious;
-    case kKeyPgDn:
-      return CmPageDown;
-    case kKeyPgUp:
-      return CmPageUp;
-    case kKeyEsc:
-      return CmCancel;
-    case kKeyF2:
-      return CmExport;
-    case kKeyEnter:
-      return CmOpen;
-    case kKeyTab:
-      return CmNextLink;
-    default:
-      return 0;
-  }
-}
+constexpr KeyCommand kKeys[] = {
+    {kKeyDown, CmNext},   {kKeyUp, CmPrevious}, {kKeyPgDn, CmPageDown}, {kKeyPgUp, CmPageUp},
+    {kKeyEsc, CmCancel},  {kKeyF2, CmExport},   {kKeyEnter, CmOpen},    {kKeyTab, CmNextLink},
+};
 
 std::int16_t Int16(int value) { return static_cast<std::int16_t>(value); }
 
 }  // namespace
 
 void ArticleView::Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
-                       std::int32_t background, std::int16_t top_margin) {
+                       std::int32_t background, ArticlePlace place) {
   Bounds = bounds;
-  TopMargin = top_margin;
+  Place = place;
+  TopMargin = static_cast<std::int16_t>(place);
   open_ = true;
   XmsStream& arena = Arena();
   // The screen under the view and the whole article must lie in the Arena. Without room for them
-  // the view does not open (Execute ends it at once): the stored reader opened it all the same,
+  // the view does not open (Execute ends it at once): the old reader opened it all the same,
   // showed what the refused transfers left, and on closing put back a screen it had only partly
   // saved. Links followed a few levels deep run the Arena out this way.
   SavedPos = arena.GetSize();
@@ -69,31 +51,17 @@ void ArticleView::Init(std::string_view file_name, std::uint16_t article, const 
   if (arena.GetSize() > kArenaBytes) fits_arena_ = false;
   // What the decompression delivered; whatever the article claims beyond it reads as 0.
   ArticleBytes = std::max<std::int32_t>(arena.GetSize() - ArticlePos, 0);
-  const auto loaded = [&](std::int64_t offset, std::size_t count) {
-    std::vector<std::uint8_t> bytes(count, 0);
-    const std::int64_t available = std::clamp<std::int64_t>(ArticleBytes - offset, 0, count);
-    const std::vector<std::uint8_t> read =
-        ReadArenaBytes(std::int64_t{ArticlePos} + offset, static_cast<std::size_t>(available));
-    std::copy(read.begin(), read.end(), bytes.begin());
-    return bytes;
+  const auto delivered = [&](std::size_t count) {
+    return ReadArenaBytes(ArticlePos, std::min(count, static_cast<std::size_t>(ArticleBytes)));
   };
-
-  const std::vector<std::uint8_t> header = loaded(0, ArticleHeader::kBytes);
-  Header = ArticleHeader::Parse(std::span(header).first<ArticleHeader::kBytes>());
-  if (Header.ItemCount > kMaxArticleItems) FailDamagedDataFile();
-  std::int64_t offset = ArticleHeader::kBytes;
-  const std::vector<std::uint8_t> items = loaded(offset, ArticleItem::kBytes * Header.ItemCount);
-  Items.clear();
-  for (std::size_t i = 0; i < Header.ItemCount; ++i) {
-    Items.push_back(ArticleItem::Parse(
-        std::span(items).subspan(ArticleItem::kBytes * i).first<ArticleItem::kBytes>()));
-  }
-  offset += static_cast<std::int64_t>(items.size());
-  // A text that runs past the decompressed data is cut where the data ends.
-  const auto text_bytes = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(ArticleBytes - offset, 0, Header.TextLength));
-  const std::vector<std::uint8_t> text = loaded(offset, text_bytes);
-  Text.assign(text.begin(), text.end());
+  const std::optional<std::size_t> extent =
+      ShownArticle::Extent(delivered(ArticleHeader::kBytes));
+  std::optional<ShownArticle> shown =
+      extent ? ShownArticle::Parse(delivered(*extent)) : std::nullopt;
+  if (!shown) FailDamagedDataFile();
+  Header = shown->Header;
+  Items = std::move(shown->Items);
+  Text = std::move(shown->Text);
 
   LineCount = static_cast<std::int16_t>(Header.LineCount);
   LineTable = BuildLineTable(Text);
@@ -111,7 +79,7 @@ void ArticleView::Init(std::string_view file_name, std::uint16_t article, const 
   Rows = Int16((bounds.by - bounds.ay) / 16 - 5);
   Background = background;
   DrawPicture(background);
-  if (top_margin == kFullScreenTopMargin) {
+  if (place == ArticlePlace::FullScreen) {
     DrawPictureTransparent(TheSharedPictures().ArticleBackdropPos, Point{0, 0});
   }
 }
@@ -139,7 +107,7 @@ void ArticleView::Draw() { DrawArticlePage(*this); }
 void ArticleView::FollowLink(const ArticleItem& item) {
   std::unique_ptr<ArticleView> nested = NewLinkedView();
   nested->Init(kDataFileName, item.Target, kFullScreen, TheSharedPictures().DimBackgroundPos,
-               kFullScreenTopMargin);
+               ArticlePlace::FullScreen);
   nested->Execute();
   nested.reset();
 }
@@ -165,11 +133,7 @@ void ArticleView::NextLink() {
 }
 
 void ArticleView::HandleEvent(Event& event) {
-  if (HasKind(event, EvKey)) {
-    if (const std::uint16_t command = CommandOfKey(event.KeyCode); command != 0) {
-      SetCommand(event, command);
-    }
-  }
+  CommandFromKey(event, kKeys);
 
   if (HasKind(event, EvMouse)) {
     if (event.Released == kRightButton) {

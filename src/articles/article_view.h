@@ -20,24 +20,24 @@
 
 namespace zemrak {
 
-// The top margins of the two article views: the full-screen view (which also shows the article
-// backdrop, the title bar and the scroll indicator) and the information panel.
-inline constexpr std::int16_t kFullScreenTopMargin = 90;
-inline constexpr std::int16_t kPanelTopMargin = 30;
+// The two places an article is shown, each as the top margin of its text in pixels: the
+// full-screen view (which also shows the article backdrop, the title bar and the scroll
+// indicator) and the information panel.
+enum class ArticlePlace : std::int16_t { FullScreen = 90, InfoPanel = 30 };
 
 class ArticleView : public View {
  public:
   // file_name is the data file's, "zemrak6.dat"; article an ArticleTable number; background an
-  // Arena position; top_margin 90 (full screen) or 30 (information panel).
+  // Arena position.
   //
   // Saves the screen under `bounds`, decompresses the article into the Arena above it, reads its
-  // header, items and text, and shows the background picture (with the backdrop at margin 90).
+  // header, items and text, and shows the background picture (with the backdrop in the full-screen place).
   // An article that cannot be found or decompressed shows as an empty page. More items than the
   // view holds, or more lines than the header announces, end the program as a damaged data file.
   // When the Arena has no room for the saved screen and the whole article, the view draws
   // nothing and Execute closes it at once.
   void Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
-            std::int32_t background, std::int16_t top_margin);
+            std::int32_t background, ArticlePlace place);
   // Puts the saved screen back and gives the Arena back from SavedPos on.
   void Done() override;
   // The modal run; for a view the Arena had no room for, only its Done.
@@ -61,7 +61,8 @@ class ArticleView : public View {
   std::int16_t Rows = 0;
   std::uint16_t Selected = 0;
   std::int32_t SavedPos = 0;
-  std::int16_t TopMargin = 0;
+  ArticlePlace Place = ArticlePlace::FullScreen;
+  std::int16_t TopMargin = 0;  // the place's
 
  protected:
   // Opens the item's target in a nested full-screen article view and runs it.

@@ -62,7 +62,7 @@ void InfoView::Init() {
   }
   Background = SaveScreenRegion(kPanel);
   ArticleView::Init(kDataFileName, TheDataFileHeader().InfoArticleNumber(), kPanel, Background,
-                    kPanelTopMargin);
+                    ArticlePlace::InfoPanel);
 }
 
 void InfoView::Done() {

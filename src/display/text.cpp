@@ -4,31 +4,20 @@
 #include <bit>
 #include <cstring>
 
+#include "format/colour_code.h"
+
 namespace zemrak {
 namespace {
 
-constexpr char kColourCodeStart = '@';
-constexpr char kColourCodeMark = 'X';
 constexpr char kCarriageReturn = 0x0D;
 constexpr std::size_t kMaxLineLength = 255;
 constexpr std::size_t kCenterWidth = 80;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A colour code whose digits are not both capital hexadecimal digits, or that the text's end cuts
-// off, is no colour code: its characters are drawn as glyphs.
-bool ColourCodeAt(std::string_view text, std::size_t i, ColourPair& colours) {
-  if (text[i] != kColourCodeStart || i + 3 >= text.size() || text[i + 1] != kColourCodeMark) {
-    return false;
-  }
-  const int background = HexDigit(text[i + 2]);
-  const int foreground = HexDigit(text[i + 3]);
-  if (background < 0 || foreground < 0) return false;
-  colours = MakeColourPair(TextPalette[foreground], TextPalette[background]);
+// The colours a colour code at i switches to, when one stands there.
+bool ReadColourCode(std::string_view text, std::size_t i, ColourPair& colours) {
+  if (!ColourCodeAt(text, i)) return false;
+  colours = MakeColourPair(TextPalette[ColourDigit(text[i + 3])],
+                           TextPalette[ColourDigit(text[i + 2])]);
   return true;
 }
 
@@ -100,8 +89,8 @@ void DrawGlyph(int x, int y, std::uint8_t code, ColourPair colours, bool underli
 void Draw(int x, int y, ColourPair colours, std::string_view text, ImageBlock& image,
           const Font& font, bool underline) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ColourCodeAt(text, i, colours)) {
-      i += 3;
+    if (ReadColourCode(text, i, colours)) {
+      i += kColourCodeBytes - 1;
       continue;
     }
     DrawGlyph(x, y, static_cast<std::uint8_t>(text[i]), colours, underline, image, font);

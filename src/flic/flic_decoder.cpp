@@ -235,7 +235,7 @@ class ChunkDecoder {
     return {};
   }
 
-  // The stored rule copies 64,000 bytes whatever the chunk holds; only the bytes it holds are
+  // The old reader's rule copies 64,000 bytes whatever the chunk holds; only the bytes it holds are
   // copied here, and never more than the frame buffer's pixels.
   std::string Copy() {
     const std::size_t n = std::min(data_.size(), pixels_.size());

@@ -28,6 +28,22 @@ constexpr std::tuple kItemFields{
     FieldOf{&ArticleItem::PictureOffset, ItemLayout::PictureOffset},
 };
 
+// `count` bytes from `offset` of the delivered bytes; those beyond them read as 0.
+std::vector<std::uint8_t> ZeroFilled(std::span<const std::uint8_t> delivered, std::size_t offset,
+                                     std::size_t count) {
+  std::vector<std::uint8_t> bytes(count, 0);
+  if (offset < delivered.size()) {
+    const std::size_t n = std::min(count, delivered.size() - offset);
+    std::copy_n(delivered.begin() + static_cast<std::ptrdiff_t>(offset), n, bytes.begin());
+  }
+  return bytes;
+}
+
+ArticleHeader ShownHeader(std::span<const std::uint8_t> delivered) {
+  const std::vector<std::uint8_t> header = ZeroFilled(delivered, 0, ArticleHeader::kBytes);
+  return ArticleHeader::Parse(std::span(header).first<ArticleHeader::kBytes>());
+}
+
 }  // namespace
 
 ArticleHeader ArticleHeader::Parse(std::span<const std::uint8_t, kBytes> bytes) {
@@ -121,6 +137,33 @@ std::vector<std::string> StoredArticle::Lines() const {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+std::optional<std::size_t> ShownArticle::Extent(std::span<const std::uint8_t> start) {
+  const ArticleHeader header = ShownHeader(start);
+  if (header.ItemCount > kMaxArticleItems) return std::nullopt;
+  return StoredArticle::ItemOffset(header.ItemCount) + header.TextLength;
+}
+
+std::optional<ShownArticle> ShownArticle::Parse(std::span<const std::uint8_t> delivered) {
+  ShownArticle article;
+  article.Header = ShownHeader(delivered);
+  if (article.Header.ItemCount > kMaxArticleItems) return std::nullopt;
+  const std::size_t items_offset = StoredArticle::ItemOffset(0);
+  const std::vector<std::uint8_t> items =
+      ZeroFilled(delivered, items_offset, ArticleItem::kBytes * article.Header.ItemCount);
+  for (std::size_t i = 0; i < article.Header.ItemCount; ++i) {
+    article.Items.push_back(ArticleItem::Parse(
+        std::span(items).subspan(ArticleItem::kBytes * i).first<ArticleItem::kBytes>()));
+  }
+  const std::size_t text_offset = StoredArticle::ItemOffset(article.Header.ItemCount);
+  if (text_offset < delivered.size()) {
+    const std::size_t text_bytes =
+        std::min<std::size_t>(delivered.size() - text_offset, article.Header.TextLength);
+    const auto text = delivered.subspan(text_offset, text_bytes);
+    article.Text.assign(text.begin(), text.end());
+  }
+  return article;
 }
 
 }  // namespace zemrak

@@ -108,4 +108,21 @@ struct StoredArticle {
   std::vector<std::string> Lines() const;
 };
 
+// An article as the article view shows it, from the bytes its decompression delivered, however
+// few: what the header claims beyond them (fields, items) reads as 0, and the text is cut where
+// they end. The pictures stay where they lie; the view reads each as it draws it.
+struct ShownArticle {
+  ArticleHeader Header;
+  std::vector<ArticleItem> Items;
+  std::string Text;
+
+  // How many of the article's bytes Parse reads (its header, items and text), from its first
+  // bytes (the header, or fewer when fewer were delivered); nothing when the header names more
+  // items than the view holds, a damaged data file.
+  static std::optional<std::size_t> Extent(std::span<const std::uint8_t> start);
+  // The article from its delivered bytes, of which it reads at most Extent; nothing for more
+  // items than the view holds.
+  static std::optional<ShownArticle> Parse(std::span<const std::uint8_t> delivered);
+};
+
 }  // namespace zemrak

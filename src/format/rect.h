@@ -22,4 +22,8 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// The whole 640 x 480 screen: the space of every position the data file gives, and the bounds of
+// the views that fill it.
+inline constexpr Rect kFullScreen{0, 0, 640, 480};
+
 }  // namespace zemrak

@@ -1,5 +1,6 @@
 #include "format/section_block.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
 
@@ -22,6 +23,15 @@ SectionItem SectionItem::Parse(std::span<const std::uint8_t, kBytes> bytes) {
 
 void SectionItem::AppendTo(std::vector<std::uint8_t>& out) const {
   AppendFields(out, *this, kItemFields);
+}
+
+SectionBlock::Head SectionBlock::ParseHead(std::span<const std::uint8_t, kItemsOffset> bytes) {
+  const ByteReader in(bytes);
+  Head head;
+  const auto header = in.Get(Layout::HeaderText);
+  std::copy(header.begin(), header.end(), head.HeaderText.begin());
+  head.ItemCount = in.Get(Layout::ItemCount);
+  return head;
 }
 
 SectionBlock SectionBlock::Parse(std::span<const std::uint8_t> bytes) {

@@ -2,6 +2,7 @@
 // uncompressed: an 80-byte header text, a count, and that many 84-byte items.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,11 +13,22 @@
 
 namespace zemrak {
 
-// The section view keeps at most this many entries of a block.
+// The section view keeps at most this many entries of a block; more mean a damaged data file.
 inline constexpr std::size_t kMaxSectionEntries = 400;
 
-// What a section item opens.
-enum class SectionItemKind : std::uint8_t { Article = 1, Section = 2, List = 3 };
+// What a section item's kind byte means: a heading is shown but cannot be chosen, the next three
+// open what the target word numbers. An item of any other kind is shown and can be chosen, but
+// opens nothing.
+enum class SectionItemKind : std::uint8_t { Heading = 0, Article = 1, Section = 2, List = 3 };
+
+constexpr bool IsSectionHeading(std::uint8_t kind) {
+  return kind == static_cast<std::uint8_t>(SectionItemKind::Heading);
+}
+// Whether an item of this kind opens an article, a section or a list.
+constexpr bool SectionItemOpens(std::uint8_t kind) {
+  return kind >= static_cast<std::uint8_t>(SectionItemKind::Article) &&
+         kind <= static_cast<std::uint8_t>(SectionItemKind::List);
+}
 
 struct SectionItem {
   struct Layout {
@@ -52,6 +64,14 @@ struct SectionBlock {
 
   std::vector<std::uint8_t> HeaderText = std::vector<std::uint8_t>(kHeaderTextBytes, 0);
   std::vector<SectionItem> Items;
+
+  // What lies before the items: the header text and the count of the items, for a reader that
+  // takes the items one by one after it.
+  struct Head {
+    std::array<std::uint8_t, kHeaderTextBytes> HeaderText{};
+    std::uint16_t ItemCount = 0;
+  };
+  static Head ParseHead(std::span<const std::uint8_t, kItemsOffset> bytes);
 
   std::size_t Bytes() const { return ItemOffset(Items.size()); }
   // Parses a whole block; a block that runs past `bytes` is a damaged data file.

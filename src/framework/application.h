@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format/rect.h"
 #include "framework/group.h"
 
 namespace zemrak {
@@ -29,7 +30,7 @@ std::string NotEnoughMemoryLine();
 
 class Application : public Group {
  public:
-  Application() : Group(Rect{0, 0, 640, 480}) {}
+  Application() : Group(kFullScreen) {}
 
   // Builds the application; a failure ends the program (ProgramExit) with nothing left open.
   // Memory is checked before the display, and both failures are reported in text mode.

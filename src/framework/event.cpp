@@ -135,6 +135,16 @@ bool HasCommand(const Event& event, std::uint16_t command) {
   return HasKind(event, EvCommand) && event.Command == command;
 }
 
+void CommandFromKey(Event& event, std::span<const KeyCommand> keys) {
+  if (!HasKind(event, EvKey)) return;
+  for (const KeyCommand& key : keys) {
+    if (key.Key == event.KeyCode) {
+      SetCommand(event, key.Command);
+      return;
+    }
+  }
+}
+
 void ResetEventSource() { Source() = EventSource{}; }
 
 }  // namespace zemrak

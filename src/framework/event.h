@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "format/rect.h"
 
@@ -65,6 +66,15 @@ bool HasKind(const Event& event, std::uint16_t mask);
 void ClearKind(Event& event, std::uint16_t mask);
 // True when the record carries the command kind with command `command`.
 bool HasCommand(const Event& event, std::uint16_t command);
+
+// A key of a view's keyboard and the command it becomes.
+struct KeyCommand {
+  std::uint16_t Key;
+  std::uint16_t Command;
+};
+// When the record holds a key of the table, makes it that key's command alone (SetCommand);
+// any other record is left as it is.
+void CommandFromKey(Event& event, std::span<const KeyCommand> keys);
 
 // Back to the state of a fresh run (last tick 0, no pacing history); for tests and a new
 // application.

@@ -25,8 +25,6 @@ class View {
   // Undoes what the view set up (its pictures in the Arena and the like).
   virtual void Done() {}
   virtual void Draw() {}
-  // Kept for the view family's fixed order of operations; nothing invokes it.
-  virtual void Unused(std::int32_t) {}
   // Draws the view, runs its loop on a record of its own until CmClose or CmEnd arrives (or the
   // reader closes the window, which counts as CmClose), finalises the view and returns that
   // command.

@@ -6,24 +6,18 @@
 #include <set>
 #include <sstream>
 
+#include "format/colour_code.h"
 #include "issue_build/article_markup.h"
 #include "issue_build/issue_text.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/source_text.h"
+#include "runtime/utf8.h"
 
 namespace zemrak {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The length of the UTF-8 sequence that starts with `lead` (1 for stray bytes, which the text
-// conversion then rejects).
-std::size_t Utf8Length(unsigned char lead) {
-  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 class ArticleCompiler {
  public:
@@ -109,8 +103,7 @@ void ArticleCompiler::CompileLine(const std::string& line, int page_line, int so
       continue;
     }
     if (c == '\\' && i + 1 < line.size() && kLineEscapes.find(line[i + 1]) != std::string::npos) {
-      if (line[i + 1] == '@' && i + 4 < line.size() && line[i + 2] == 'X' &&
-          IsHexDigit(line[i + 3]) && IsHexDigit(line[i + 4])) {
+      if (ColourCodeAt(line, i + 1)) {
         throw SourceError(file_, source_line,
                           "column " + std::to_string(columns + 1) +
                               ": \\@ before X and two colour digits is still a colour code");
@@ -178,18 +171,20 @@ void ArticleCompiler::CompileLine(const std::string& line, int page_line, int so
         continue;
       }
     }
-    if (c == '@' && i + 1 < line.size() && line[i + 1] == 'X') {
-      if (i + 3 >= line.size() || !IsHexDigit(line[i + 2]) || !IsHexDigit(line[i + 3])) {
+    if (ColourCodeMarkAt(line, i)) {
+      if (!ColourCodeAt(line, i)) {
         throw SourceError(file_, source_line,
                           "colour code at column " + std::to_string(columns + 1) +
                               " needs two hexadecimal digits 0-9, A-F after @X (\\@ for an "
                               "at-sign that starts none)");
       }
-      stored.append(line, i, 4);
-      i += 4;
+      stored.append(line, i, kColourCodeBytes);
+      i += kColourCodeBytes;
       continue;
     }
-    const std::size_t length = std::min(Utf8Length(static_cast<unsigned char>(c)), line.size() - i);
+    // One character; a malformed sequence as its first byte, which the conversion rejects.
+    std::size_t next = i;
+    const std::size_t length = DecodeUtf8(line, next) ? next - i : 1;
     std::string error;
     const auto code = IssueTextFromUtf8(std::string_view(line).substr(i, length), &error);
     if (!code) {

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "format/article_format.h"
+#include "format/colour_code.h"
+#include "format/cover_entries.h"
 #include "format/indexed_picture_record.h"
 #include "format/list_resource.h"
 #include "issue_build/flic_animation.h"
@@ -13,8 +15,6 @@
 
 namespace zemrak {
 namespace {
-
-bool IsColourDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 const char* StatusText(ExplodeStatus status) {
   switch (status) {
@@ -135,7 +135,8 @@ void Checker::CheckSection(std::int64_t offset, const std::string& what) {
     const SectionBlock block = issue_.SectionAt(offset);
     if (block.Items.size() > kMaxSectionEntries) {
       Problem(offset + 80, what + " has " + std::to_string(block.Items.size()) +
-                               " entries; the section view holds 400");
+                               " entries; the section view holds " +
+                               std::to_string(kMaxSectionEntries));
     }
     std::size_t longest = 0;
     for (std::size_t i = 0; i < block.Items.size(); ++i) {
@@ -147,18 +148,18 @@ void Checker::CheckSection(std::int64_t offset, const std::string& what) {
         Problem(at + 1, entry + ": title length " + std::to_string(length) + " exceeds 80");
       }
       longest = std::max(longest, item.Title.size());
-      switch (item.Kind) {
-        case 0:
+      switch (static_cast<SectionItemKind>(item.Kind)) {
+        case SectionItemKind::Heading:
           break;
-        case 1:
+        case SectionItemKind::Article:
           Target(at + 82, entry, item.Target, header_.ArticleCount, "article");
           Opens(opened_articles_, item.Target, header_.ArticleCount, &IssueFile::ArticleOffset);
           break;
-        case 2:
+        case SectionItemKind::Section:
           Target(at + 82, entry, item.Target, header_.SectionCount, "section");
           Opens(opened_sections_, item.Target, header_.SectionCount, &IssueFile::SectionOffset);
           break;
-        case 3:
+        case SectionItemKind::List:
           Target(at + 82, entry, item.Target, header_.ListCount, "list");
           Opens(opened_lists_, item.Target, header_.ListCount, &IssueFile::ListOffset);
           break;
@@ -348,9 +349,9 @@ void Checker::CheckArticle(std::uint16_t n) {
       }
       std::size_t columns = 0;
       for (std::size_t b = 0; b < line.size(); ++b) {
-        if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
-          if (b + 3 < line.size() && IsColourDigit(line[b + 2]) && IsColourDigit(line[b + 3])) {
-            b += 3;
+        if (ColourCodeMarkAt(line, b)) {
+          if (ColourCodeAt(line, b)) {
+            b += kColourCodeBytes - 1;
             continue;
           }
           if (!bad_code) {
@@ -445,10 +446,10 @@ void Checker::Run() {
   CheckPicture(header_.ListBackground, "list background", true, 0, 0);
   CheckPicture(header_.InfoPicture, "information picture", true, 0, 0);
   CheckPicture(header_.ArticleBackdrop, "article backdrop", false, 0, 0);
-  constexpr int kCoverPositions[4][2] = {{159, 131}, {135, 161}, {157, 203}, {109, 239}};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < DataFileHeader::kCoverEntries; ++k) {
+    const Point at = kCoverEntryPositions[static_cast<std::size_t>(k)];
     CheckPicture(header_.CoverPicture(k), "cover entry picture " + std::to_string(k + 1), false,
-                 kCoverPositions[k][0], kCoverPositions[k][1]);
+                 at.x, at.y);
   }
   for (unsigned n = 1; n <= header_.ListCount; ++n) CheckList(n);
   for (unsigned n = 1; n <= header_.ArticleCount; ++n) CheckArticle(n);

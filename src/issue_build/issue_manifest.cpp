@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "format/cover_entries.h"
 #include "format/data_file_header.h"
 #include "format/flic_records.h"
 #include "format/byte_reader.h"
@@ -244,24 +245,22 @@ CoverSource IssueManifest::Cover(const IssueNames& names) const {
                                           m.shown, m.LineAt(m.manifest, "cover_title"));
   }
   CoverSource source;
-  constexpr std::array<std::array<int, 2>, 4> kCoverPositions = {
-      {{159, 131}, {135, 161}, {157, 203}, {109, 239}}};
   for (std::size_t k = 0; k < cover->size(); ++k) {
     const toml::table* entry = (*cover)[k].as_table();
     if (entry == nullptr)
       throw SourceError(m.shown, Parsed::LineOf((*cover)[k]), "a cover entry must be a table");
-    const bool shown = k < 4;
+    const bool shown = k < DataFileHeader::kCoverEntries;
     block.Items.push_back(m.CoverEntry(*entry, shown, names));
     if (!shown) continue;
     int line = 0;
     IndexedPictureRecord& picture = source.Pictures[k];
     picture = m.Picture(*entry, "picture", PictureRole::TransparentPixel0, line);
-    if (kCoverPositions[k][0] + picture.Width > 640 ||
-        kCoverPositions[k][1] + picture.Height > 480) {
+    const Point at = kCoverEntryPositions[k];
+    if (at.x + picture.Width > kFullScreen.bx || at.y + picture.Height > kFullScreen.by) {
       throw SourceError(m.shown, line,
                         "cover picture " + std::to_string(k + 1) + " of " + PictureSize(picture) +
-                            " pixels at (" + std::to_string(kCoverPositions[k][0]) + ", " +
-                            std::to_string(kCoverPositions[k][1]) + ") reaches beyond the screen");
+                            " pixels at (" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+                            ") reaches beyond the screen");
     }
   }
   block.AppendTo(source.Block);

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "format/section_block.h"
 #include "issue_build/source_error.h"
 
 namespace zemrak {
@@ -78,6 +79,22 @@ const char* ResourceWord(ResourceKind kind) {
     case ResourceKind::List: return "list";
   }
   return "";
+}
+
+std::uint8_t SectionEntryKind(ResourceKind kind) {
+  switch (kind) {
+    case ResourceKind::Article: return static_cast<std::uint8_t>(SectionItemKind::Article);
+    case ResourceKind::Section: return static_cast<std::uint8_t>(SectionItemKind::Section);
+    case ResourceKind::List: return static_cast<std::uint8_t>(SectionItemKind::List);
+  }
+  return 0;
+}
+
+std::optional<ResourceKind> ResourceOpenedBy(std::uint8_t entry_kind) {
+  for (const ResourceKind kind : kResourceKinds) {
+    if (SectionEntryKind(kind) == entry_kind) return kind;
+  }
+  return std::nullopt;
 }
 
 IssueNames::IssueNames(const fs::path& root, std::array<std::map<std::string, std::string>, 3> same,

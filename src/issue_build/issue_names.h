@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace zemrak {
@@ -20,6 +21,10 @@ inline constexpr std::array<ResourceKind, 3> kResourceKinds = {
 const char* ResourceFolder(ResourceKind kind);
 // The kind in messages and computed values: "article", ...
 const char* ResourceWord(ResourceKind kind);
+// The kind byte of a section entry that opens a resource of this kind, and the kind of resource
+// an entry of a kind byte opens (nothing for a heading or any other byte).
+std::uint8_t SectionEntryKind(ResourceKind kind);
+std::optional<ResourceKind> ResourceOpenedBy(std::uint8_t entry_kind);
 
 class IssueNames {
  public:

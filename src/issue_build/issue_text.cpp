@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/cp866.h"
+#include "runtime/utf8.h"
 
 namespace zemrak {
 namespace {
@@ -47,24 +48,6 @@ std::optional<std::uint8_t> CodeOf(char32_t c) {
   return code;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string Describe(char32_t c) {
   std::string text = "U+";
   const char* digits = "0123456789ABCDEF";
@@ -82,26 +65,13 @@ std::string Describe(char32_t c) {
 std::optional<std::string> IssueTextFromUtf8(std::string_view utf8, std::string* error) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    std::size_t length = lead < 0x80         ? 1
-                         : (lead >> 5) == 6  ? 2
-                         : (lead >> 4) == 14 ? 3
-                         : (lead >> 3) == 30 ? 4
-                                             : 0;
-    char32_t c = length == 1   ? lead
-                 : length == 2 ? (lead & 0x1F)
-                 : length == 3 ? (lead & 0x0F)
-                               : (lead & 0x07);
-    bool ok = length != 0 && i + length <= utf8.size();
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(utf8[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!ok) {
+    std::size_t next = i;
+    const std::optional<char32_t> decoded = DecodeUtf8(utf8, next);
+    if (!decoded) {
       if (error) *error = "malformed UTF-8";
       return std::nullopt;
     }
+    const char32_t c = *decoded;
     const auto code = CodeOf(c);
     if (!code) {
       if (error) {
@@ -118,7 +88,7 @@ std::optional<std::string> IssueTextFromUtf8(std::string_view utf8, std::string*
       return std::nullopt;
     }
     out.push_back(static_cast<char>(*code));
-    i += length;
+    i = next;
   }
   return out;
 }

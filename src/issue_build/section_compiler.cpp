@@ -9,15 +9,6 @@
 
 namespace zemrak {
 
-std::uint8_t SectionEntryKind(ResourceKind kind) {
-  switch (kind) {
-    case ResourceKind::Article: return static_cast<std::uint8_t>(SectionItemKind::Article);
-    case ResourceKind::Section: return static_cast<std::uint8_t>(SectionItemKind::Section);
-    case ResourceKind::List: return static_cast<std::uint8_t>(SectionItemKind::List);
-  }
-  return 0;
-}
-
 std::vector<std::uint8_t> SectionHeaderBytes(const std::string& hex, const std::string& file,
                                              int line) {
   auto bytes = HexBytes(hex, SectionBlock::kHeaderTextBytes);
@@ -69,7 +60,7 @@ SectionBlock CompileSection(const std::filesystem::path& root, const IssueNames&
     }
     SectionItem item;
     if (kind == "heading") {
-      item.Kind = 0;
+      item.Kind = static_cast<std::uint8_t>(SectionItemKind::Heading);
     } else if (opens) {
       const auto target_end = rest.find_first_of(" \t");
       const std::string target = rest.substr(0, target_end);

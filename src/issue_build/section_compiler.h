@@ -1,6 +1,5 @@
 // A section's source (sections/NAME.txt: a title line, then one entry a line) compiled into the
-// section block, and the pieces of a block the manifest's cover block shares with it: the header
-// text and the kind byte of an entry that opens an article, a section or a list.
+// section block, and the header text the manifest's cover block shares with it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,6 @@ namespace zemrak {
 
 SectionBlock CompileSection(const std::filesystem::path& root, const IssueNames& names,
                             const std::string& name);
-
-// The kind byte of an entry that opens a resource of this kind.
-std::uint8_t SectionEntryKind(ResourceKind kind);
 
 // A block's header text given as hexadecimal bytes, at most 80; the rest are zeros.
 std::vector<std::uint8_t> SectionHeaderBytes(const std::string& hex, const std::string& file,

@@ -4,7 +4,9 @@
 #include <map>
 #include <optional>
 
+#include "format/colour_code.h"
 #include "issue_build/article_markup.h"
+#include "issue_build/issue_names.h"
 #include "issue_build/issue_text.h"
 
 namespace zemrak {
@@ -47,8 +49,6 @@ std::string TomlString(const std::string& utf8) {
 
 namespace {
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
 // One character of a stored line as source text: the characters that would start markup
 // escaped, and LF, whose glyph the compiler refuses, as \x0A.
 std::string LineCharacter(char c) {
@@ -61,13 +61,13 @@ std::string LineCharacter(char c) {
 std::string PlainLine(const std::string& line) {
   std::string text;
   for (std::size_t b = 0; b < line.size(); ++b) {
-    if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X') {
-      if (b + 3 >= line.size() || !IsHexDigit(line[b + 2]) || !IsHexDigit(line[b + 3])) {
+    if (ColourCodeMarkAt(line, b)) {
+      if (!ColourCodeAt(line, b)) {
         text += "\\@";  // an at-sign that starts no colour code
         continue;
       }
-      text += line.substr(b, 4);
-      b += 3;
+      text += line.substr(b, kColourCodeBytes);
+      b += kColourCodeBytes - 1;
       continue;
     }
     text += LineCharacter(line[b]);
@@ -148,12 +148,11 @@ std::optional<std::vector<std::string>> MarkedUpLines(
       return true;
     };
     for (std::size_t b = 0; b < line.size(); ++b) {
-      if (line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X' && b + 3 < line.size() &&
-          IsHexDigit(line[b + 2]) && IsHexDigit(line[b + 3])) {
+      if (ColourCodeAt(line, b)) {
         if (covered > 0) return std::nullopt;
-        text += line.substr(b, 4);
+        text += line.substr(b, kColourCodeBytes);
         bang_last = false;
-        b += 3;
+        b += kColourCodeBytes - 1;
         continue;
       }
       if (!emit()) return std::nullopt;
@@ -161,9 +160,7 @@ std::optional<std::vector<std::string>> MarkedUpLines(
         if (line[b] != ' ') return std::nullopt;  // text under a link would be lost
         --covered;
       } else {
-        text += line[b] == '@' && b + 1 < line.size() && line[b + 1] == 'X'
-                    ? "\\@"
-                    : LineCharacter(line[b]);
+        text += ColourCodeMarkAt(line, b) ? "\\@" : LineCharacter(line[b]);
         bang_last = line[b] == '!';
       }
       ++column;
@@ -283,34 +280,20 @@ std::string SectionSource(const SectionBlock& block, const PartNames& names,
   for (std::size_t i = 0; i < block.Items.size(); ++i) {
     const SectionItem& item = block.Items[i];
     const std::string title = SourceTitle(item.Title);
-    std::string target;
-    switch (item.Kind) {
-      case 0:
-        if (item.Target == 0) {
-          out += "heading " + title + "\n";
-          continue;
-        }
-        break;
-      case 1:
-        target = names.Article(item.Target);
-        break;
-      case 2:
-        target = names.Section(item.Target);
-        break;
-      case 3:
-        target = names.List(item.Target);
-        break;
-      default:
-        break;
-    }
-    static const char* const kKinds[] = {"heading", "article", "section", "list"};
-    if (!target.empty()) {
-      out += std::string(kKinds[item.Kind]) + " " + target + " " + title + "\n";
+    if (IsSectionHeading(item.Kind) && item.Target == 0) {
+      out += "heading " + title + "\n";
       continue;
     }
-    if (item.Kind >= 1 && item.Kind <= 3) {
-      warnings.push_back("entry " + std::to_string(i + 1) + " opens " + kKinds[item.Kind] + " " +
-                         std::to_string(item.Target) + ", which does not exist");
+    if (const auto opens = ResourceOpenedBy(item.Kind)) {
+      const std::string target = *opens == ResourceKind::Article   ? names.Article(item.Target)
+                                 : *opens == ResourceKind::Section ? names.Section(item.Target)
+                                                                   : names.List(item.Target);
+      if (!target.empty()) {
+        out += std::string(ResourceWord(*opens)) + " " + target + " " + title + "\n";
+        continue;
+      }
+      warnings.push_back("entry " + std::to_string(i + 1) + " opens " + ResourceWord(*opens) +
+                         " " + std::to_string(item.Target) + ", which does not exist");
     }
     // Written with its numbers as they are.
     out += "kind " + std::to_string(item.Kind) + " " + std::to_string(item.Target) + " " + title +

@@ -1,6 +1,7 @@
 #include "machine/bios_keyboard.h"
 
 #include "runtime/cp866.h"
+#include "runtime/utf8.h"
 
 namespace zemrak {
 namespace {
@@ -127,30 +128,8 @@ char UsCharacter(PcKey key, KeyModifiers m) {
 // Decodes one UTF-8 character at `pos` and advances past it; on a malformed byte advances by
 // one and answers nothing.
 std::optional<char32_t> NextCharacter(std::string_view s, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(pos);
-  int extra = 0;
-  char32_t c = lead;
-  if (lead >= 0x80) {
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1, c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, c = lead & 0x07;
-    } else {
-      ++pos;
-      return std::nullopt;
-    }
-  }
-  for (int i = 1; i <= extra; ++i) {
-    if (pos + i >= s.size() || (byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return std::nullopt;
-    }
-    c = (c << 6) | (byte(pos + i) & 0x3F);
-  }
-  pos += extra + 1;
+  const std::optional<char32_t> c = DecodeUtf8(s, pos);
+  if (!c) ++pos;
   return c;
 }
 

@@ -91,27 +91,12 @@ void CoverView::HandleEvent(Event& event) {
       if (event.Released == kLeftButton) AddCommand(event, CmOpen);
     }
   }
-  if (HasKind(event, EvKey)) {
-    switch (event.KeyCode) {
-      case kKeyDown:
-        SetCommand(event, CmNext);
-        break;
-      case kKeyUp:
-        SetCommand(event, CmPrevious);
-        break;
-      case kKeyEnter:
-        SetCommand(event, CmOpen);
-        break;
-      case kKeyEsc:
-        SetCommand(event, CmClose);
-        break;
-      case kKeyF1:
-        SetCommand(event, CmInfo);
-        break;
-      default:
-        break;
-    }
-  }
+  static constexpr KeyCommand kKeys[] = {{kKeyDown, CmNext},
+                                         {kKeyUp, CmPrevious},
+                                         {kKeyEnter, CmOpen},
+                                         {kKeyEsc, CmClose},
+                                         {kKeyF1, CmInfo}};
+  CommandFromKey(event, kKeys);
   if (!HasKind(event, EvCommand)) return;
   switch (event.Command) {
     case CmNext:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "format/cover_entries.h"
 #include "format/rect.h"
 #include "framework/view.h"
 
@@ -20,10 +21,7 @@ struct CoverItem {
 };
 
 inline constexpr std::size_t kCoverItemSlots = 101;
-inline constexpr std::int16_t kCoverEntries = 4;
-// Where the four highlight pictures stand.
-inline constexpr std::array<Point, kCoverEntries> kCoverEntryPositions = {
-    Point{159, 131}, Point{135, 161}, Point{157, 203}, Point{109, 239}};
+inline constexpr std::int16_t kCoverEntries = DataFileHeader::kCoverEntries;
 inline constexpr Rect kCoverBounds{150, 50, 450, 350};
 
 class CoverView : public View {

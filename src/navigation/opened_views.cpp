@@ -8,17 +8,10 @@
 #include "storage/data_file.h"
 
 namespace zemrak {
-namespace {
-
-constexpr Rect kFullScreen{0, 0, 640, 480};
-constexpr std::int16_t kArticleTopMargin = 90;
-
-}  // namespace
-
 void RunArticleView(std::uint16_t article) {
   auto view = std::make_unique<ArticleView>();
   view->Init(kDataFileName, article, kFullScreen, TheSharedPictures().DimBackgroundPos,
-             kArticleTopMargin);
+             ArticlePlace::FullScreen);
   view->Execute();
   view.reset();
 }

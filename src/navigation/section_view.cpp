@@ -21,11 +21,12 @@ void SectionView::Init(const Rect& bounds, const std::string& file_name, std::ui
   DosFile file;
   file.Open(file_name);
   file.Seek(SectionOffset(section));
-  file.Read(HeaderText);
-  std::array<std::uint8_t, 2> count{};
-  file.Read(count);
-  Count = static_cast<std::uint16_t>(count[0] | count[1] << 8);
-  if (Count > kSectionMaxEntries) FailDamagedDataFile();
+  std::array<std::uint8_t, SectionBlock::kItemsOffset> head_bytes{};
+  file.Read(head_bytes);
+  const SectionBlock::Head head = SectionBlock::ParseHead(head_bytes);
+  HeaderText = head.HeaderText;
+  Count = head.ItemCount;
+  if (Count > kMaxSectionEntries) FailDamagedDataFile();
   Entries.clear();
   Entries.reserve(Count);
   std::size_t longest = 0;
@@ -52,7 +53,8 @@ void SectionView::Init(const Rect& bounds, const std::string& file_name, std::ui
 }
 
 std::uint8_t SectionView::KindOf(std::uint16_t entry) const {
-  return entry >= 1 && entry <= Count ? Entries[entry - 1]->Kind : kEntryHeading;
+  return entry >= 1 && entry <= Count ? Entries[entry - 1]->Kind
+                                      : static_cast<std::uint8_t>(SectionItemKind::Heading);
 }
 
 void SectionView::Draw() {
@@ -76,7 +78,7 @@ void SectionView::Draw() {
       const std::string& title = Entries[e - 1]->Title;
       if (e == Selected) {
         DrawText(8, 1, TextSelected, title, strip);
-      } else if (KindOf(e) == kEntryHeading) {
+      } else if (IsSectionHeading(KindOf(e))) {
         DrawTextUnderlined(8, 1, TextHeading, title, strip);
       } else {
         DrawText(8, 1, TextEntry, title, strip);
@@ -98,7 +100,7 @@ void SectionView::Next() {
   do {
     ++Selected;
     if (Selected - Top == Rows) ++Top;
-  } while (Selected <= Count && KindOf(Selected) == kEntryHeading);
+  } while (Selected <= Count && IsSectionHeading(KindOf(Selected)));
   if (Selected > Count) {
     Selected = old_selected;
     Top = old_top;
@@ -111,7 +113,7 @@ void SectionView::Previous() {
     if (Top == 0 && Selected == 1) {
       Selected = 1;
       for (std::uint16_t e = 1; e <= Count; ++e) {
-        if (KindOf(e) != kEntryHeading) {
+        if (!IsSectionHeading(KindOf(e))) {
           Selected = e;
           break;
         }
@@ -120,20 +122,20 @@ void SectionView::Previous() {
     }
     --Selected;
     if (Selected == Top) --Top;
-    if (KindOf(Selected) != kEntryHeading) return;
+    if (!IsSectionHeading(KindOf(Selected))) return;
   }
 }
 
 void SectionView::RunNested(const SectionItem& item) {
-  switch (item.Kind) {
-    case kEntryArticle:
+  switch (static_cast<SectionItemKind>(item.Kind)) {
+    case SectionItemKind::Article:
       RunArticleView(item.Target);
       break;
-    case kEntrySection: {
+    case SectionItemKind::Section: {
       auto nested = std::make_unique<SectionView>();
       nested->Init(kSectionBounds, kDataFileName, item.Target);
       // A nested panel may be wider than this one; the screen under it comes back when it
-      // closes, where the stored list left its outer columns standing.
+      // closes, where the old reader's list left its outer columns standing.
       const auto bottom =
           static_cast<std::int16_t>(nested->Bounds.ay + kStripHeight * (nested->Rows + 1));
       const std::int32_t saved =
@@ -144,7 +146,7 @@ void SectionView::RunNested(const SectionItem& item) {
       CutArenaBack(saved);
       break;
     }
-    case kEntryList:
+    case SectionItemKind::List:
       RunChartView(item.Target);
       break;
     default:
@@ -154,8 +156,8 @@ void SectionView::RunNested(const SectionItem& item) {
 
 void SectionView::OpenByMouse(Event& event, std::uint16_t entry) {
   const SectionItem& item = *Entries[entry - 1];
-  if (item.Kind < kEntryArticle || item.Kind > kEntryList) return;
-  if (item.Kind == kEntryArticle) ClearKind(event, EvMouse);
+  if (!SectionItemOpens(item.Kind)) return;
+  if (item.Kind == static_cast<std::uint8_t>(SectionItemKind::Article)) ClearKind(event, EvMouse);
   RunNested(item);
   ClearEvent(event);
   Draw();
@@ -163,40 +165,25 @@ void SectionView::OpenByMouse(Event& event, std::uint16_t entry) {
 
 void SectionView::OpenByKey(Event& event, std::uint16_t entry) {
   const SectionItem& item = *Entries[entry - 1];
-  if (item.Kind < kEntryArticle || item.Kind > kEntryList) return;
+  if (!SectionItemOpens(item.Kind)) return;
   ClearEvent(event);
-  if (item.Kind == kEntryArticle) ClearKind(event, EvMouse);
+  if (item.Kind == static_cast<std::uint8_t>(SectionItemKind::Article)) ClearKind(event, EvMouse);
   RunNested(item);
-  if (item.Kind == kEntrySection) ClearKind(event, EvMouse);
+  if (item.Kind == static_cast<std::uint8_t>(SectionItemKind::Section)) ClearKind(event, EvMouse);
   Draw();
 }
 
 void SectionView::HandleEvent(Event& event) {
-  if (HasKind(event, EvKey)) {
-    switch (event.KeyCode) {
-      case kKeyDown:
-        SetCommand(event, CmNext);
-        break;
-      case kKeyUp:
-        SetCommand(event, CmPrevious);
-        break;
-      case kKeyEsc:
-        SetCommand(event, CmCancel);
-        break;
-      case kKeyEnter:
-        SetCommand(event, CmOpen);
-        break;
-      default:
-        break;
-    }
-  }
+  static constexpr KeyCommand kKeys[] = {
+      {kKeyDown, CmNext}, {kKeyUp, CmPrevious}, {kKeyEsc, CmCancel}, {kKeyEnter, CmOpen}};
+  CommandFromKey(event, kKeys);
   if (HasKind(event, EvMouse)) {
     const Point where = event.Where;
     const int last = std::min<int>(Top + Rows - 1, Count);
     for (int e = Top + 1; e <= last; ++e) {
       const auto entry = static_cast<std::uint16_t>(e);
       const std::uint8_t kind = KindOf(entry);
-      if (!InStrip(entry, where) || kind < kEntryArticle || kind > kEntryList) continue;
+      if (!InStrip(entry, where) || !SectionItemOpens(kind)) continue;
       if (Selected != entry) {
         Selected = entry;
         ClearEvent(event);

@@ -18,19 +18,12 @@ namespace zemrak {
 
 // The bounds every creator passes; the panel's A.X and B.X are replaced to centre it.
 inline constexpr Rect kSectionBounds{100, 100, 500, 350};
-inline constexpr std::size_t kSectionMaxEntries = 400;
 inline constexpr std::uint16_t kSectionMinWidth = 45;
 // The widest panel that fits the screen: 16 + 8 * 78 = 640 pixels.
 inline constexpr std::uint16_t kSectionMaxWidth = 78;
 inline constexpr std::int16_t kStripHeight = 16;
 inline constexpr Pixel kPanelLightEdge = 0x4A52;
 inline constexpr Pixel kPanelDarkEdge = 0x294A;
-
-// What an entry's Kind means to the list.
-inline constexpr std::uint8_t kEntryHeading = 0;
-inline constexpr std::uint8_t kEntryArticle = 1;
-inline constexpr std::uint8_t kEntrySection = 2;
-inline constexpr std::uint8_t kEntryList = 3;
 
 class SectionView : public View {
  public:
@@ -53,7 +46,7 @@ class SectionView : public View {
   std::uint16_t Width = 0;
   // Entry n at index n - 1.
   std::vector<std::unique_ptr<SectionItem>> Entries;
-  std::array<std::uint8_t, 80> HeaderText{};
+  std::array<std::uint8_t, SectionBlock::kHeaderTextBytes> HeaderText{};
 
  private:
   std::uint8_t KindOf(std::uint16_t entry) const;

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "runtime/utf8.h"
+
 namespace zemrak {
 namespace {
 
@@ -27,51 +29,6 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     // F0h-FFh
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x2116, 0x00A4, 0x25A0, 0x00A0};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 character at `pos`, advancing it; nothing on malformed input.
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(pos);
-  int extra = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (pos + extra >= s.size()) return std::nullopt;
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(pos + i) & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  pos += extra + 1;
-  return c;
-}
 
 }  // namespace
 
@@ -100,7 +57,7 @@ std::optional<std::string> Utf8ToCp866(std::string_view utf8, std::size_t* bad_o
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const std::size_t start = pos;
-    const std::optional<char32_t> c = NextUtf8(utf8, pos);
+    const std::optional<char32_t> c = DecodeUtf8(utf8, pos);
     const std::optional<std::uint8_t> code = c ? UnicodeToCp866(*c) : std::nullopt;
     if (!code) {
       if (bad_offset) *bad_offset = start;

@@ -78,7 +78,7 @@ void ForEachBand(const Rect& bounds, Step step) {
 // The conversion's inner loop, kept apart so that it compiles the same wherever it is called
 // from. Its start is put on a 64-byte boundary: on some processors a loop this short runs at
 // half speed when it happens to straddle two instruction-cache lines, which otherwise depends
-// on where the linker puts the function. Each pixel is stored as its two bytes, so the pixels may
+// on where the linker puts the function. Each pixel is written as its two bytes, so the pixels may
 // start at any byte of the Arena.
 ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __restrict indices,
                                                        std::size_t count,

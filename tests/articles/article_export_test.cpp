@@ -131,7 +131,7 @@ TEST(ExportArticle, F2InTheViewWritesTheSameFileWhereverItIsScrolled) {
   session.Machine().ScriptKey(300, kKeyF2);
   session.Machine().ScriptKey(400, kKeyEsc);
   ArticleView view;
-  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 90);
+  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
   view.Execute();
   const fs::path dir = session.Fixture().Dir().Path();
   const std::string first = FileText(dir / "zemr0000.txt");

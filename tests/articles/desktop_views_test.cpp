@@ -82,7 +82,7 @@ void CheckTheViewsInTheWindow() {
 
     Watched<ArticleView> article;
     article.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
-                 kFullScreenTopMargin);
+                 ArticlePlace::FullScreen);
     int step = 0;
     article.hook = [&](Event&) {
       if (step == 0) {

@@ -48,7 +48,7 @@ TEST_F(SampleViewsTest, EveryArticlePagesThroughToItsLastLine) {
     const std::int32_t arena_before = Arena().GetSize();
     ArticleView view;
     view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
-              90);
+              ArticlePlace::FullScreen);
     EXPECT_EQ(view.Header.Title, stored.Header.Title);
     EXPECT_EQ(view.Items.size(), stored.Items.size());
     EXPECT_EQ(view.LineTable.size(), stored.Lines().size() + 1);

@@ -156,8 +156,8 @@ TEST(FlicDecoderTest, ChunkTypesPaletteAndEndRule) {
     EXPECT_EQ(decoded.Frames[1].Indices, std::vector<std::uint8_t>(kFlicMaxPixels, 0));
   }
   {
-    // Each six-byte BLACK used to clear all 64,000 bytes, so a damaged frame of a megabyte of
-    // them took seconds; clearing now costs what the writes since the last clear cost.
+    // A BLACK clears only what was written since the last clear, so a damaged frame of a
+    // megabyte of them costs no more than its writes.
     SCOPED_TRACE("a frame of 100,000 BLACK sub-chunks clears what the frame before wrote");
     RawFlic flic(320, 200);
     flic.Frame({{FlicDeltaFlc, {1, 0, 1, 0, 0, 0x81, 5, 6}}});
@@ -257,7 +257,7 @@ TEST(FlicDecoderTest, WritesOutsideTheFrameBufferStopTheSubChunk) {
   }
 }
 
-// Where the stored rules would never end (or would read a chunk larger than its buffer), the
+// Where the old reader's rules would never end (or would read a chunk larger than its buffer), the
 // animation ends with the frames decoded so far, or the chunk is cut to the buffer.
 TEST(FlicDecoderTest, FaultsEndTheAnimationWithTheFramesSoFar) {
   struct Case {

@@ -93,8 +93,8 @@ TEST(ArticleFormatTest, PicturesFollowTheTextAndParseBack) {
   EXPECT_FALSE(no_picture.Pictures[1]);
 }
 
-// Found while fuzzing the tools: 1,500 items of an 8 KB compressed article that all named one
-// picture of 1000 x 1000 took 1.5 GB of copies; the copies now stop at what a sound article holds.
+// Many items of a small compressed article that all name one large picture: the copies of it
+// stop at what a sound article holds.
 TEST(ArticleFormatTest, ItemsSharingOnePictureCopyItWithinABudget) {
   const auto shared = [](std::size_t items, std::uint16_t width, std::uint16_t height) {
     ArticleHeader header;
@@ -135,6 +135,67 @@ TEST(ArticleFormatTest, ItemsSharingOnePictureCopyItWithinABudget) {
     EXPECT_EQ(parsed, c.parsed);
     EXPECT_LE(copied, kBudget);
   }
+}
+
+TEST(ShownArticleTest, WhatTheDecompressionDidNotDeliverReadsAsZeroOrIsCut) {
+  StoredArticle article;
+  article.Header.Title = "Title";
+  article.Header.LineCount = 1;
+  ArticleItem link;
+  link.Kind = ItemLink;
+  link.Area = Rect{0, 0, 31, 15};
+  link.LinkText = "link";
+  link.Target = 3;
+  article.Items = {link, link};
+  article.Pictures.resize(2);
+  const std::string text = "two\r\nlines\r\n";
+  article.Text.assign(text.begin(), text.end());
+  const std::vector<std::uint8_t> whole = article.Serialize();
+  const std::size_t text_at = StoredArticle::ItemOffset(2);
+  ASSERT_EQ(whole.size(), text_at + text.size());
+
+  struct Case {
+    const char* what;
+    std::size_t delivered;
+    std::uint16_t item_count;  // as the header read says
+    std::uint16_t second_target;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"all", whole.size(), 2, 3, text},
+      {"the text cut short", text_at + 5, 2, 3, text.substr(0, 5)},
+      {"no text", text_at, 2, 3, ""},
+      {"the second item cut short", StoredArticle::ItemOffset(1) + 10, 2, 0, ""},
+      {"the header cut before its count", 80, 0, 0, ""},
+      {"nothing", 0, 0, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto delivered = std::span(whole).first(c.delivered);
+    ASSERT_EQ(ShownArticle::Extent(delivered),
+              StoredArticle::ItemOffset(c.item_count) + (c.item_count == 0 ? 0 : text.size()));
+    const auto shown = ShownArticle::Parse(delivered);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->Items.size(), c.item_count);
+    if (c.item_count == 2) {
+      EXPECT_EQ(shown->Items[0].Target, 3);
+      EXPECT_EQ(shown->Items[1].Target, c.second_target);
+    }
+    EXPECT_EQ(shown->Text, c.text);
+  }
+}
+
+TEST(ShownArticleTest, MoreItemsThanTheViewHoldsAreADamagedFile) {
+  ArticleHeader header;
+  header.ItemCount = static_cast<std::uint16_t>(kMaxArticleItems + 1);
+  std::vector<std::uint8_t> bytes;
+  header.AppendTo(bytes);
+  EXPECT_EQ(ShownArticle::Extent(bytes), std::nullopt);
+  EXPECT_FALSE(ShownArticle::Parse(bytes).has_value());
+  header.ItemCount = static_cast<std::uint16_t>(kMaxArticleItems);
+  bytes.clear();
+  header.AppendTo(bytes);
+  EXPECT_TRUE(ShownArticle::Parse(bytes));
 }
 
 TEST(ListResourceTest, RoundTripsAndRejectsShortData) {

@@ -418,8 +418,7 @@ TEST_F(LosslessExtractTest, EveryCaseTheReaderReadsComesBack) {
 }
 
 // Thousands of table entries that share one resource: written once, referred to by name, and
-// built again into entries that share one resource. (Decoding and compressing the shared article
-// once per entry took some 40 minutes.)
+// built again into entries that share one resource, decoded and compressed once.
 TEST_F(LosslessExtractTest, SharedResourcesAreWrittenOnceAndStayShared) {
   test_support::TempDir dir;
   fs::copy(SourcesDir(), dir.Path() / "src", fs::copy_options::recursive);

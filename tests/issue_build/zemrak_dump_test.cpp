@@ -579,8 +579,7 @@ TEST(TreeDamagedFileTest, SectionsNamedManyTimesOrNestedDeepAreShownOnce) {
 }
 
 TEST(SummaryDamagedFileTest, EntriesThatShareAStreamAreDescribedFromOneDecode) {
-  // 3000 article entries that all name one stream of 256 KB decompressed: each entry was decoded
-  // on its own, so that 65,535 of them on a stream of megabytes took many minutes.
+  // 3000 article entries that all name one stream of 256 KB decompressed, decoded once for all.
   constexpr std::uint16_t kArticles = 3000;
   std::vector<std::uint8_t> article(ArticleHeader::kBytes, 0);
   article[0] = 1;
