@@ -99,16 +99,19 @@ const char kEditionScript[] = R"JS((function () {
   if (page) {
     page.addEventListener("scroll", showIndicator);
     var items = page.querySelectorAll("a[data-y]");
+    // Tab scrolls the link it selects into sight as the reader does; the pointer and the first
+    // selection at the start select without scrolling.
+    var quiet = false;
+    function selectQuietly(a) { quiet = true; a.focus({ preventScroll: true }); quiet = false; }
     Array.prototype.forEach.call(items, function (a) {
-      a.addEventListener("mouseover", function () { a.focus({ preventScroll: true }); });
+      a.addEventListener("mouseover", function () { selectQuietly(a); });
       a.addEventListener("focus", function () {
-        if (a.getAttribute("data-pointed")) return;
+        if (quiet) return;
         var t = Math.floor(+a.getAttribute("data-y") / 16) - Math.floor(rows / 4);
         setTopLine(t < 0 ? 1 : t);
       });
-      a.addEventListener("mousedown", function () { a.setAttribute("data-pointed", "1"); });
     });
-    if (items.length && !location.hash) items[0].focus({ preventScroll: true });
+    if (items.length && !location.hash) selectQuietly(items[0]);
     showIndicator();
   }
   var links = Array.prototype.slice.call(document.querySelectorAll(".panel a.e, a.entry-strip"));
