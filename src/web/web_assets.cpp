@@ -26,22 +26,19 @@ a:focus { outline: none; }
 .bar .title { left: 0; top: 0; }
 .indicator { left: 70px; top: 38px; width: 500px; height: 2px; }
 .indicator i { top: 0; height: 2px; }
-.page { left: 0; overflow-x: hidden; overflow-y: auto; scrollbar-width: none;
-  scroll-snap-type: y mandatory; }
+.page { left: 0; overflow-x: hidden; overflow-y: auto; scrollbar-width: none; }
 .page::-webkit-scrollbar { display: none; }
 .sheet { position: relative; left: 0; top: 0; overflow: hidden; }
-.sheet .l { position: relative; display: block; white-space: pre; height: 16px; overflow: hidden;
-  scroll-snap-align: start; }
+.sheet .l { position: relative; display: block; white-space: pre; height: 16px; overflow: hidden; }
 .sheet .link { white-space: pre; height: 16px; overflow: hidden; color: #fff; }
 .sheet .link:focus, .sheet .link:focus span { background-color: #0000ff; }
 .pic { overflow: hidden; display: block; }
 .pic img { left: 0; }
 .panel { top: 100px; height: 224px; }
 .panel .rows { left: 1px; top: 16px; height: 192px; overflow-y: auto; overflow-x: hidden;
-  scrollbar-width: none; scroll-snap-type: y mandatory; }
+  scrollbar-width: none; }
 .panel .rows::-webkit-scrollbar { display: none; }
-.panel .e { position: relative; display: block; height: 16px; overflow: hidden;
-  scroll-snap-align: start; }
+.panel .e { position: relative; display: block; height: 16px; overflow: hidden; }
 .panel .e > span { position: absolute; left: 7px; top: 1px; white-space: pre; }
 .entry-strip { display: block; color: transparent; overflow: hidden; }
 .highlight { visibility: hidden; pointer-events: none; }
@@ -98,6 +95,11 @@ const char kEditionScript[] = R"JS((function () {
   }
   if (page) {
     page.addEventListener("scroll", showIndicator);
+    // The text moves by whole lines, as on the reader's screen.
+    page.addEventListener("scrollend", function () {
+      var t = topLine();
+      if (page.scrollTop !== t * 16) setTopLine(t);
+    });
     var items = page.querySelectorAll("a[data-y]");
     // Tab scrolls the link it selects into sight as the reader does; the pointer and the first
     // selection at the start select without scrolling.

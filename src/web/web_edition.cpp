@@ -79,7 +79,7 @@ constexpr int kBoxX = 95, kBoxY = 140, kBoxStep = 65;
 constexpr int kBarLength = 360;
 constexpr std::uint16_t kBarColour = 0x2954;
 constexpr std::uint16_t kBlinkGrey = 0x5294, kBlinkLight = 0x6F7B;
-constexpr double kBarSeconds = 0.6;  // 60 steps of 10 milliseconds
+constexpr double kBarSeconds = 0.6;   // 60 steps of 10 milliseconds
 constexpr int kTickCentiseconds = 5;  // a BIOS tick, 1/18.2 s, as near as a GIF can say
 
 // The colour-dependent rules of the style sheet, in the reader's colours.
@@ -90,20 +90,20 @@ std::string ColourRules() {
   css += ".bar .shadow { color: " + CssColour(0x0000) + "; }\n";
   css += ".panel .e.entry span { color: " + CssColour(kEntryColour) + "; }\n";
   css += ".panel .e.heading span { color: " + CssColour(kHeadingColour) + "; }\n";
-  css += ".panel a.e:focus span, .panel a.e:hover span { color: " +
-         CssColour(kSelectedForeground) +
+  css += ".panel a.e:focus span, .panel a.e:hover span { color: " + CssColour(kSelectedForeground) +
          "; background-color: " + CssColour(kSelectedBackground) + "; }\n";
   css += ".sheet .link:focus, .sheet .link:focus span { background-color: " + CssColour(0x001F) +
          "; }\n";
   css += ".chart .box b { background: " + CssColour(kBarColour) + "; }\n";
-  css += "@keyframes blink { 0% { background: " + CssColour(kBlinkGrey) + "; } 43.75% { background: " +
-         CssColour(kBlinkLight) + "; } }\n";
+  css += "@keyframes blink { 0% { background: " + CssColour(kBlinkGrey) +
+         "; } 43.75% { background: " + CssColour(kBlinkLight) + "; } }\n";
   return css;
 }
 
 void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -148,9 +148,12 @@ std::array<char32_t, 256> GlyphCharacters() {
     const std::string utf8 = IssueTextToUtf8(std::string(1, static_cast<char>(code)));
     char32_t c = 0;
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    if (utf8.size() == 1) c = b(0);
-    else if (utf8.size() == 2) c = (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    else if (utf8.size() == 3) c = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    if (utf8.size() == 1)
+      c = b(0);
+    else if (utf8.size() == 2)
+      c = (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    else if (utf8.size() == 3)
+      c = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
     characters[code] = c;
   }
   return characters;
@@ -173,9 +176,8 @@ ReadSection ReadSectionAt(const IssueFile& issue, std::int64_t offset) {
   const std::size_t whole =
       std::min(count, (bytes.size() - SectionBlock::kItemsOffset) / SectionItem::kBytes);
   read.Cut = whole < count;
-  std::vector<std::uint8_t> block(bytes.begin(),
-                                  bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                      SectionBlock::ItemOffset(whole)));
+  std::vector<std::uint8_t> block(
+      bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(SectionBlock::ItemOffset(whole)));
   block[SectionBlock::Layout::ItemCount.Offset] = static_cast<std::uint8_t>(whole);
   block[SectionBlock::Layout::ItemCount.Offset + 1] = static_cast<std::uint8_t>(whole >> 8);
   read.Block = SectionBlock::Parse(block);
@@ -184,13 +186,18 @@ ReadSection ReadSectionAt(const IssueFile& issue, std::int64_t offset) {
 
 class Edition {
  public:
-  Edition(const IssueFile& issue, fs::path dir) : issue_(issue), h_(issue.Header()), dir_(std::move(dir)) {}
+  Edition(const IssueFile& issue, fs::path dir)
+      : issue_(issue), h_(issue.Header()), dir_(std::move(dir)) {}
 
   std::vector<std::string> Write(const std::optional<std::vector<std::uint8_t>>& music);
 
  private:
-  std::string ArticlePage(unsigned n) const { return Name("article", n, h_.ArticleCount) + ".html"; }
-  std::string SectionPage(unsigned n) const { return Name("section", n, h_.SectionCount) + ".html"; }
+  std::string ArticlePage(unsigned n) const {
+    return Name("article", n, h_.ArticleCount) + ".html";
+  }
+  std::string SectionPage(unsigned n) const {
+    return Name("section", n, h_.SectionCount) + ".html";
+  }
   std::string ChartPage(unsigned n) const { return Name("chart", n, h_.ListCount) + ".html"; }
   static std::string Name(const char* kind, unsigned n, unsigned count) {
     return PartName(kind, n, count);
@@ -240,7 +247,8 @@ std::optional<IndexedPictureRecord> Edition::Picture(std::int32_t offset, const 
     warnings_.push_back(what + " picture cannot be read; left out");
     return std::nullopt;
   }
-  if (!resource.Ok()) warnings_.push_back(what + " picture: its compressed stream is damaged; shown as it reads");
+  if (!resource.Ok())
+    warnings_.push_back(what + " picture: its compressed stream is damaged; shown as it reads");
   return record;
 }
 
@@ -251,7 +259,8 @@ HiColourImage Edition::FullScreenPicture(std::int32_t offset, const std::string&
     warnings_.push_back(what + " picture cannot be read; a black one stands in");
     return HiColourImage(kScreenWidth, kScreenHeight);
   }
-  if (!resource.Ok()) warnings_.push_back(what + " picture: its compressed stream is damaged; shown as it reads");
+  if (!resource.Ok())
+    warnings_.push_back(what + " picture: its compressed stream is damaged; shown as it reads");
   if (record->Width != kScreenWidth || record->Height != kScreenHeight) {
     warnings_.push_back(what + " picture is " + std::to_string(record->Width) + " x " +
                         std::to_string(record->Height) +
@@ -271,7 +280,8 @@ std::vector<IndexedPictureRecord> Edition::AnimationFrames(std::int32_t offset, 
     warnings_.push_back(what + " animation cannot be decoded completely; its " +
                         std::to_string(result.Frames.size()) + " whole frames are shown");
   }
-  const int w = std::min<int>({kAnimationFrameWidth, kScreenWidth - bounds[0], result.Header.Width});
+  const int w =
+      std::min<int>({kAnimationFrameWidth, kScreenWidth - bounds[0], result.Header.Width});
   const int hgt =
       std::min<int>({kAnimationFrameHeight, kScreenHeight - bounds[1], result.Header.Height});
   std::vector<IndexedPictureRecord> frames;
@@ -291,7 +301,8 @@ std::vector<IndexedPictureRecord> Edition::AnimationFrames(std::int32_t offset, 
 }
 
 std::optional<StoredArticle> Edition::Article(unsigned n, std::vector<std::string>& notes) const {
-  const DecodedResource resource = issue_.ResourceAt(issue_.ArticleOffset(static_cast<std::uint16_t>(n)));
+  const DecodedResource resource =
+      issue_.ResourceAt(issue_.ArticleOffset(static_cast<std::uint16_t>(n)));
   if (!resource.Ok()) notes.push_back("its compressed stream is damaged; shown as far as it reads");
   std::vector<std::uint8_t> bytes = resource.Bytes;
   if (bytes.size() < ArticleHeader::kBytes) {
@@ -315,11 +326,11 @@ std::optional<StoredArticle> Edition::Article(unsigned n, std::vector<std::strin
       text_available = bytes.size() - items_end;
       notes.push_back("its text runs past the end of its data; shown as far as it reads");
     }
-    bytes.resize(StoredArticle::ItemOffset(std::min<std::size_t>(header.ItemCount,
-                                                                 (bytes.size() - ArticleHeader::kBytes) /
-                                                                     ArticleItem::kBytes)) +
-                     header.TextLength,
-                 0);
+    bytes.resize(
+        StoredArticle::ItemOffset(std::min<std::size_t>(
+            header.ItemCount, (bytes.size() - ArticleHeader::kBytes) / ArticleItem::kBytes)) +
+            header.TextLength,
+        0);
   }
   StoredArticle article = StoredArticle::Parse(bytes);
   article.Text.resize(std::min(article.Text.size(), text_available));
@@ -333,7 +344,8 @@ std::optional<StoredArticle> Edition::Article(unsigned n, std::vector<std::strin
 }
 
 std::optional<ListResource> Edition::List(unsigned n, std::vector<std::string>& notes) const {
-  const DecodedResource resource = issue_.ResourceAt(issue_.ListOffset(static_cast<std::uint16_t>(n)));
+  const DecodedResource resource =
+      issue_.ResourceAt(issue_.ListOffset(static_cast<std::uint16_t>(n)));
   if (!resource.Ok()) notes.push_back("its compressed stream is damaged; shown as far as it reads");
   std::vector<std::uint8_t> bytes = resource.Bytes;
   if (bytes.size() < ListResource::kEntriesOffset) {
@@ -377,8 +389,7 @@ std::string Edition::Document(const std::string& title, const std::string& body_
             HtmlEscape(t != title_.end() && !t->second.empty() ? t->second : "Назад") + "</a>";
   }
   if (back != "index.html" && body_class != "cover") html += "<a href=\"index.html\">Обложка</a>";
-  if (body_class.find("info") == std::string::npos)
-    html += "<a href=\"info.html\">Информация</a>";
+  if (body_class.find("info") == std::string::npos) html += "<a href=\"info.html\">Информация</a>";
   if (body_class != "search") html += "<a href=\"search.html\">Поиск</a>";
   html += extra_nav + "</nav>\n";
   html += scripts;
@@ -470,14 +481,14 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
   } else {
     warnings_.push_back("the exit animation has no frame; the door is left out");
   }
-  const auto sign =
-      AnimationFrames(h_.InfoAnimation, kInfoAnimationEndOffset, kInfoItemBounds, "the information");
+  const auto sign = AnimationFrames(h_.InfoAnimation, kInfoAnimationEndOffset, kInfoItemBounds,
+                                    "the information");
   if (!sign.empty()) {
     // The loop runs through all frames but the last two, one a tick.
     const std::size_t looped = sign.size() > 2 ? sign.size() - 2 : sign.size();
-    WriteFramesGif(assets / "info.gif",
-                   std::span(sign).first(looped), kTickCentiseconds, true);
-    HiColourImage still = HiColourImage::From(sign[std::min<std::size_t>(kInfoStillFrame, sign.size()) - 1]);
+    WriteFramesGif(assets / "info.gif", std::span(sign).first(looped), kTickCentiseconds, true);
+    HiColourImage still =
+        HiColourImage::From(sign[std::min<std::size_t>(kInfoStillFrame, sign.size()) - 1]);
     still.ZeroTransparent();
     WritePicturePng(assets / "info-still.png", still);
     if (sign.size() < kInfoAnimationMinFrames) {
@@ -490,8 +501,10 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
 
   // The cover as a contents list finds it: the animated items at their first frames.
   HiColourImage still = background_;
-  if (!exit.empty()) still.OverlayNonZero(HiColourImage::From(exit.front()), kExitBounds[0], kExitBounds[1]);
-  if (!sign.empty()) still.OverlayNonZero(HiColourImage::From(sign.front()), kInfoItemBounds[0], kInfoItemBounds[1]);
+  if (!exit.empty())
+    still.OverlayNonZero(HiColourImage::From(exit.front()), kExitBounds[0], kExitBounds[1]);
+  if (!sign.empty())
+    still.OverlayNonZero(HiColourImage::From(sign.front()), kInfoItemBounds[0], kInfoItemBounds[1]);
   WritePicturePng(assets / "cover-still.png", still);
 
   if (music) {
@@ -509,7 +522,8 @@ void Edition::MapPages() {
   title_["index.html"] = "Обложка";
   title_["info.html"] = "Информация";
   title_["search.html"] = "Поиск";
-  if (ArticleExists(h_.InfoArticleNumber())) parent_[ArticlePage(h_.InfoArticleNumber())] = "index.html";
+  if (ArticleExists(h_.InfoArticleNumber()))
+    parent_[ArticlePage(h_.InfoArticleNumber())] = "index.html";
   const auto set_parent = [&](const std::string& page, const std::string& from) {
     parent_.try_emplace(page, from);
   };
@@ -523,8 +537,9 @@ void Edition::MapPages() {
       warnings_.push_back("section " + std::to_string(n) +
                           ": its block runs past the end of the file; its list is empty");
     } else if (read.Cut) {
-      warnings_.push_back("section " + std::to_string(n) +
-                          ": its block runs past the end of the file; the entries cut are left out");
+      warnings_.push_back(
+          "section " + std::to_string(n) +
+          ": its block runs past the end of the file; the entries cut are left out");
     }
     sections_[n] = std::move(read);
   }
@@ -567,7 +582,8 @@ void Edition::MapPages() {
 void Edition::WriteCover() {
   std::string s = "<div class=\"screen\" style=\"background-image:url(assets/cover.png)\">\n";
   const ReadSection cover = ReadSectionAt(issue_, h_.CoverBlockOffset);
-  if (!cover.Readable) warnings_.push_back("the cover block cannot be read; the cover has no entries");
+  if (!cover.Readable)
+    warnings_.push_back("the cover block cannot be read; the cover has no entries");
   std::string strips, highlights;
   for (int k = 0; k < DataFileHeader::kCoverEntries; ++k) {
     const fs::path picture = dir_ / "assets" / ("cover-entry-" + std::to_string(k + 1) + ".png");
@@ -576,11 +592,12 @@ void Edition::WriteCover() {
     const int x1 = kCoverEntryPositions[k][0], y1 = kCoverEntryPositions[k][1];
     const int x2 = x1 + w, y2 = y1 + hgt;
     highlights += "<img class=\"highlight" + std::string(k == 0 ? " on" : "") +
-                  "\" src=\"assets/cover-entry-" + std::to_string(k + 1) + ".png\" alt=\"\" style=\"left:" +
-                  Px(x1) + ";top:" + Px(y1) + "\">\n";
+                  "\" src=\"assets/cover-entry-" + std::to_string(k + 1) +
+                  ".png\" alt=\"\" style=\"left:" + Px(x1) + ";top:" + Px(y1) + "\">\n";
     if (static_cast<std::size_t>(k) >= cover.Block.Items.size()) {
       if (cover.Readable)
-        warnings_.push_back("cover entry " + std::to_string(k + 1) + " is missing from the cover block; it opens nothing");
+        warnings_.push_back("cover entry " + std::to_string(k + 1) +
+                            " is missing from the cover block; it opens nothing");
       continue;
     }
     const SectionItem& item = cover.Block.Items[k];
@@ -601,9 +618,9 @@ void Edition::WriteCover() {
     const std::string polygon = "polygon(" + pt(0, y1 + kCoverStripTopCut + d(x1)) + "," +
                                 pt(width, y1 + kCoverStripTopCut + d(x2)) + "," +
                                 pt(width, y2 + d(x2) + 1) + "," + pt(0, y2 + d(x1) + 1) + ")";
-    strips += "<a class=\"entry-strip\" href=\"" + SectionPage(item.Target) + "\" style=\"left:" +
-              Px(x1) + ";top:" + Px(top) + ";width:" + Px(width) + ";height:" +
-              Px(bottom - top) + ";clip-path:" + polygon + "\">" +
+    strips += "<a class=\"entry-strip\" href=\"" + SectionPage(item.Target) +
+              "\" style=\"left:" + Px(x1) + ";top:" + Px(top) + ";width:" + Px(width) +
+              ";height:" + Px(bottom - top) + ";clip-path:" + polygon + "\">" +
               HtmlEscape(Trimmed(DrawnText(item.Title))) + "</a>\n";
   }
   s += highlights;
@@ -612,25 +629,29 @@ void Edition::WriteCover() {
     s += "<img class=\"door\" src=\"assets/exit.png\" data-open=\"assets/exit-open.gif\" "
          "data-close=\"assets/exit-close.gif\" alt=\"\" style=\"left:" +
          Px(kExitBounds[0]) + ";top:" + Px(kExitBounds[1]) + "\">\n";
-    s += "<div class=\"door-area\" title=\"Выход\" style=\"left:" + Px(kExitBounds[0]) + ";top:" +
-         Px(kExitBounds[1]) + ";width:" + Px(kExitBounds[2] - kExitBounds[0] + 1) + ";height:" +
-         Px(kExitBounds[3] - kExitBounds[1] + 1) + "\"></div>\n";
+    s += "<div class=\"door-area\" title=\"Выход\" style=\"left:" + Px(kExitBounds[0]) +
+         ";top:" + Px(kExitBounds[1]) + ";width:" + Px(kExitBounds[2] - kExitBounds[0] + 1) +
+         ";height:" + Px(kExitBounds[3] - kExitBounds[1] + 1) + "\"></div>\n";
   }
   s += strips;
   // The sign's area comes after the strips, as the information item comes after the cover; its
   // pictures follow it, for the style sheet's rules of the pointer resting on it.
   s += "<a class=\"sign-area\" href=\"info.html\" title=\"Информация\" style=\"left:" + Px(ix) +
-       ";top:" + Px(iy) + ";width:" + Px(kInfoItemBounds[2] - ix + 1) + ";height:" +
-       Px(kInfoItemBounds[3] - iy + 1) + "\"><span style=\"color:transparent\">Информация</span></a>\n";
+       ";top:" + Px(iy) + ";width:" + Px(kInfoItemBounds[2] - ix + 1) +
+       ";height:" + Px(kInfoItemBounds[3] - iy + 1) +
+       "\"><span style=\"color:transparent\">Информация</span></a>\n";
   if (fs::exists(dir_ / "assets" / "info.gif")) {
     s += "<div class=\"sign\" style=\"left:" + Px(ix) + ";top:" + Px(iy) +
-         "\" aria-hidden=\"true\"><img class=\"loop\" src=\"assets/info.gif\" alt=\"\" style=\"left:0;top:0\">"
-         "<img class=\"still\" src=\"assets/info-still.png\" alt=\"\" style=\"left:0;top:0\"></div>\n";
+         "\" aria-hidden=\"true\"><img class=\"loop\" src=\"assets/info.gif\" alt=\"\" "
+         "style=\"left:0;top:0\">"
+         "<img class=\"still\" src=\"assets/info-still.png\" alt=\"\" "
+         "style=\"left:0;top:0\"></div>\n";
   }
   s += "</div>\n";
   std::string nav;
   if (music_) {
-    nav = " <audio controls loop preload=\"none\" src=\"assets/music.ogg\" title=\"Музыка\"></audio>";
+    nav =
+        " <audio controls loop preload=\"none\" src=\"assets/music.ogg\" title=\"Музыка\"></audio>";
   }
   WriteText(dir_ / "index.html", Document("Земрак", "cover", "", s, nav));
 }
@@ -640,7 +661,8 @@ void Edition::WriteSection(unsigned n) {
   const ReadSection& read = sections_[n];
   std::vector<SectionItem> items = read.Block.Items;
   if (items.size() > kMaxSectionEntries) {
-    warnings_.push_back("section " + std::to_string(n) + ": it has " + std::to_string(items.size()) +
+    warnings_.push_back("section " + std::to_string(n) + ": it has " +
+                        std::to_string(items.size()) +
                         " entries; the reader keeps the first 400, the others are left out");
     items.resize(kMaxSectionEntries);
   }
@@ -655,8 +677,9 @@ void Edition::WriteSection(unsigned n) {
   std::string s = "<div class=\"screen\" style=\"background-image:url(assets/cover-still.png)\">\n";
   if (const auto entry = cover_entry_of_.find(n); entry != cover_entry_of_.end()) {
     const int k = entry->second;
-    s += "<img src=\"assets/cover-entry-" + std::to_string(k + 1) + ".png\" alt=\"\" style=\"left:" +
-         Px(kCoverEntryPositions[k][0]) + ";top:" + Px(kCoverEntryPositions[k][1]) + "\">\n";
+    s += "<img src=\"assets/cover-entry-" + std::to_string(k + 1) +
+         ".png\" alt=\"\" style=\"left:" + Px(kCoverEntryPositions[k][0]) +
+         ";top:" + Px(kCoverEntryPositions[k][1]) + "\">\n";
   }
   s += "<div class=\"panel\" style=\"left:" + Px(ax) + ";width:" + Px(panel_width) +
        ";background:" + line(light, "0 0/100% 1px") + "," + line(dark, "0 100%/100% 1px") + "," +
@@ -674,7 +697,10 @@ void Edition::WriteSection(unsigned n) {
     if (item.Kind == 3 && ListExists(item.Target)) href = ChartPage(item.Target);
     if (item.Kind >= 1 && item.Kind <= 3 && href.empty()) {
       warnings_.push_back("section " + std::to_string(n) + ", entry " + std::to_string(i + 1) +
-                          ": it names " + (item.Kind == 1 ? "article " : item.Kind == 2 ? "section " : "list ") +
+                          ": it names " +
+                          (item.Kind == 1   ? "article "
+                           : item.Kind == 2 ? "section "
+                                            : "list ") +
                           std::to_string(item.Target) + ", which does not exist; it opens nothing");
     }
     if (item.Kind == 0) {
@@ -689,7 +715,8 @@ void Edition::WriteSection(unsigned n) {
   const auto t = title_.find(page);
   const std::string title = t != title_.end() ? t->second : "Раздел " + std::to_string(n);
   const auto p = parent_.find(page);
-  WriteText(dir_ / page, Document(title, "section", p != parent_.end() ? p->second : "index.html", s));
+  WriteText(dir_ / page,
+            Document(title, "section", p != parent_.end() ? p->second : "index.html", s));
 }
 
 void Edition::WriteArticle(unsigned n, bool info) {
@@ -712,27 +739,25 @@ void Edition::WriteArticle(unsigned n, bool info) {
     // TopLine 0 of 25 rows: a is 0, b is 25 x 500 / LineCount.
     const int a = 0;
     const int b = line_count > 0 ? std::min(25 * 500 / line_count, 500) : 500;
-    s += "<div class=\"indicator\" data-lines=\"" + std::to_string(line_count) + "\"><i style=\"left:0;width:" +
-         Px(a) + ";background:" + CssColour(kScrollAbove) + "\"></i><i style=\"left:" + Px(a) +
-         ";width:" + Px(b - a) + ";background:" + CssColour(kScrollOnPage) + "\"></i><i style=\"left:" +
-         Px(b) + ";width:" + Px(500 - b) + ";background:" + CssColour(kScrollBelow) + "\"></i></div>\n";
+    s += "<div class=\"indicator\" data-lines=\"" + std::to_string(line_count) +
+         "\"><i style=\"left:0;width:" + Px(a) + ";background:" + CssColour(kScrollAbove) +
+         "\"></i><i style=\"left:" + Px(a) + ";width:" + Px(b - a) +
+         ";background:" + CssColour(kScrollOnPage) + "\"></i><i style=\"left:" + Px(b) +
+         ";width:" + Px(500 - b) + ";background:" + CssColour(kScrollBelow) + "\"></i></div>\n";
   }
   const int sheet_rows = std::max(line_count, rows_shown);
   s += "<main class=\"page\" id=\"page\" style=\"top:" + Px(top) + ";width:" + Px(width) +
-       ";height:" + Px(rows_shown * kRowHeight) + "\">\n<div class=\"sheet\" style=\"width:" +
-       Px(width) + ";height:" + Px(sheet_rows * kRowHeight) + "\">\n";
-  std::string index_lines;
-  const auto index_line = [&](int at, const std::string& utf8) {
-    const std::string t = Trimmed(utf8);
-    if (t.empty()) return;
-    if (!index_lines.empty()) index_lines += ",";
-    index_lines += "[" + std::to_string(at) + "," + JsonString(t) + "]";
-  };
+       ";height:" + Px(rows_shown * kRowHeight) +
+       "\">\n<div class=\"sheet\" style=\"width:" + Px(width) +
+       ";height:" + Px(sheet_rows * kRowHeight) + "\">\n";
+  // The search index: each line's glyphs with the link texts put in at their places.
+  std::vector<std::string> index_text(static_cast<std::size_t>(std::max(line_count, 0)));
+  std::vector<std::pair<int, std::string>> index_extra;
   for (int i = 0; i < line_count; ++i) {
     const std::string text = static_cast<std::size_t>(i) < lines.size() ? lines[i] : std::string();
-    s += "<div class=\"l\" id=\"l" + std::to_string(i) + "\">" + DrawnTextHtml(text, false, columns) +
-         "</div>\n";
-    index_line(i, DrawnText(text.substr(0, 255)));
+    s += "<div class=\"l\" id=\"l" + std::to_string(i) + "\">" +
+         DrawnTextHtml(text, false, columns) + "</div>\n";
+    index_text[i] = DrawnBytes(text.substr(0, 255));
   }
   for (int i = line_count; i < sheet_rows; ++i) s += "<div class=\"l\"></div>\n";
   // The items in number order, each over the text and the items before it.
@@ -752,7 +777,8 @@ void Edition::WriteArticle(unsigned n, bool info) {
         parent_.try_emplace(href, page);
       } else {
         notes.push_back("item " + std::to_string(j + 1) + " links to article " +
-                        std::to_string(item.Target) + ", which does not exist; it is shown without its link");
+                        std::to_string(item.Target) +
+                        ", which does not exist; it is shown without its link");
       }
     }
     if (item.Kind == ItemLink) {
@@ -760,16 +786,26 @@ void Edition::WriteArticle(unsigned n, bool info) {
       for (int band = first_band; band <= last_band; band += kRowHeight) {
         const std::string style = "left:" + Px(item.Area.ax) + ";top:" + Px(band);
         if (href.empty()) {
-          s += "<span class=\"link\" style=\"position:absolute;" + style + "\">" + text + "</span>\n";
+          s += "<span class=\"link\" style=\"position:absolute;" + style + "\">" + text +
+               "</span>\n";
         } else if (band == first_band) {
           s += "<a class=\"link\" href=\"" + href + "\" data-y=\"" + std::to_string(item.Area.ay) +
                "\" style=\"" + style + "\">" + text + "</a>\n";
         } else {
-          s += "<a class=\"link\" href=\"" + href + "\" tabindex=\"-1\" aria-hidden=\"true\" style=\"" +
-               style + "\">" + text + "</a>\n";
+          s += "<a class=\"link\" href=\"" + href +
+               "\" tabindex=\"-1\" aria-hidden=\"true\" style=\"" + style + "\">" + text + "</a>\n";
         }
       }
-      index_line(first_band / kRowHeight, DrawnText(item.LinkText));
+      const std::string link = DrawnBytes(item.LinkText);
+      const int at_line = first_band / kRowHeight;
+      if (at_line < line_count) {
+        std::string& text = index_text[at_line];
+        const std::size_t column = static_cast<std::size_t>(std::max<int>(item.Area.ax, 0)) / 8;
+        if (text.size() < column + link.size()) text.resize(column + link.size(), ' ');
+        text.replace(column, link.size(), link);
+      } else {
+        index_extra.emplace_back(at_line, link);
+      }
     } else if (item.HasPicture()) {
       const auto& picture = article.Pictures[j];
       if (!picture || picture->Width == 0 || picture->Height == 0) {
@@ -789,17 +825,17 @@ void Edition::WriteArticle(unsigned n, bool info) {
       if (!fs::exists(dir_ / file)) {
         WritePicturePng(dir_ / file, HiColourImage::FromIndex0Transparent(*picture));
       }
-      const std::string style = "left:" + Px(item.Area.ax) + ";top:" + Px(first_band) + ";width:" +
-                                Px(shown_w) + ";height:" + Px(bottom - first_band);
+      const std::string style = "left:" + Px(item.Area.ax) + ";top:" + Px(first_band) +
+                                ";width:" + Px(shown_w) + ";height:" + Px(bottom - first_band);
       const std::string img = "<img src=\"" + file + "\" alt=\"\" width=\"" +
                               std::to_string(picture->Width) + "\" height=\"" +
-                              std::to_string(picture->Height) + "\" style=\"top:" +
-                              Px(item.Area.ay - first_band) + "\">";
+                              std::to_string(picture->Height) +
+                              "\" style=\"top:" + Px(item.Area.ay - first_band) + "\">";
       if (item.Kind == ItemPictureLink && !href.empty()) {
         const auto t = title_.find(href);
         s += "<a class=\"pic\" href=\"" + href + "\" data-y=\"" + std::to_string(item.Area.ay) +
-             "\" aria-label=\"" + HtmlEscape(t != title_.end() ? t->second : "Статья") + "\" style=\"" +
-             style + "\">" + img + "</a>\n";
+             "\" aria-label=\"" + HtmlEscape(t != title_.end() ? t->second : "Статья") +
+             "\" style=\"" + style + "\">" + img + "</a>\n";
       } else {
         s += "<div class=\"pic\" style=\"" + style + "\">" + img + "</div>\n";
       }
@@ -812,15 +848,26 @@ void Edition::WriteArticle(unsigned n, bool info) {
                         ": " + note);
   }
   const std::string title = Trimmed(DrawnText(article.Header.Title));
+  std::string index_lines;
+  const auto index_line = [&](int at, const std::string& cp866) {
+    const std::string t = Trimmed(IssueTextToUtf8(cp866));
+    if (t.empty()) return;
+    if (!index_lines.empty()) index_lines += ",";
+    index_lines += "[" + std::to_string(at) + "," + JsonString(t) + "]";
+  };
+  for (int i = 0; i < line_count; ++i) index_line(i, index_text[i]);
+  for (const auto& [at, text] : index_extra) index_line(at, text);
   if (!info) {
     if (!search_index_.empty()) search_index_ += ",\n";
-    search_index_ += "{\"p\":" + JsonString(page) + ",\"t\":" +
-                     JsonString(title.empty() ? "Статья " + std::to_string(n) : title) +
+    search_index_ += "{\"p\":" + JsonString(page) +
+                     ",\"t\":" + JsonString(title.empty() ? "Статья " + std::to_string(n) : title) +
                      ",\"l\":[" + index_lines + "]}";
   }
   const auto p = parent_.find(page);
   const std::string back = info ? "index.html" : p != parent_.end() ? p->second : "index.html";
-  WriteText(dir_ / page, Document(info ? "Информация" : title.empty() ? "Статья" : title,
+  WriteText(dir_ / page, Document(info            ? "Информация"
+                                  : title.empty() ? "Статья"
+                                                  : title,
                                   info ? "article info" : "article", back, s));
 }
 
@@ -841,11 +888,12 @@ void Edition::WriteChart(unsigned n) {
     if (number.size() < 4) number = std::string(4 - number.size(), ' ') + number;
     const int length =
         max_value > 0 && e.Value > 0 ? std::int32_t{e.Value} * kBarLength / max_value : 0;
-    s += "<div class=\"box\" style=\"left:" + Px(kBoxX) + ";top:" +
-         Px(kBoxY + kBoxStep * static_cast<int>(i)) + ";animation-delay:" + delay_text +
+    s += "<div class=\"box\" style=\"left:" + Px(kBoxX) +
+         ";top:" + Px(kBoxY + kBoxStep * static_cast<int>(i)) + ";animation-delay:" + delay_text +
          "\"><div class=\"t\">" + DrawnTextHtml(e.Label, false, 55) + "</div><div class=\"t n\">" +
-         DrawnTextHtml("@X07" + number + " " + e.Unit, false, 10) + "</div><b style=\"width:" +
-         Px(length) + ";animation-delay:" + delay_text + "\"></b></div>\n";
+         DrawnTextHtml("@X07" + number + " " + e.Unit, false, 10) +
+         "</div><b style=\"width:" + Px(length) + ";animation-delay:" + delay_text +
+         "\"></b></div>\n";
   }
   char blink_delay[32];
   std::snprintf(blink_delay, sizeof blink_delay, "%.1fs",
@@ -860,20 +908,23 @@ void Edition::WriteChart(unsigned n) {
   const auto t = title_.find(page);
   const std::string title = Trimmed(DrawnText(chart.Title));
   const auto p = parent_.find(page);
-  WriteText(dir_ / page, Document(!title.empty() ? title : t != title_.end() ? t->second : "Диаграмма",
+  WriteText(dir_ / page, Document(!title.empty()      ? title
+                                  : t != title_.end() ? t->second
+                                                      : "Диаграмма",
                                   "chart", p != parent_.end() ? p->second : "index.html", s));
 }
 
 void Edition::WriteSearch() {
-  WriteText(dir_ / "assets" / "search-index.js", "window.ZemrakIndex = [\n" + search_index_ + "\n];\n");
+  WriteText(dir_ / "assets" / "search-index.js",
+            "window.ZemrakIndex = [\n" + search_index_ + "\n];\n");
   const std::string s =
       "<main class=\"search\">\n<h1>Поиск по выпуску</h1>\n<form id=\"search\" role=\"search\">"
       "<input type=\"search\" name=\"q\" autofocus aria-label=\"Слова\" placeholder=\"Слово\"> "
-      "<button type=\"submit\">Найти</button></form>\n<p id=\"summary\"></p>\n<ol id=\"found\"></ol>\n</main>\n";
-  WriteText(dir_ / "search.html",
-            Document("Поиск", "search", "index.html", s, "",
-                     "<script src=\"assets/search-index.js\"></script>\n"
-                     "<script src=\"assets/search.js\"></script>\n"));
+      "<button type=\"submit\">Найти</button></form>\n<p id=\"summary\"></p>\n<ol "
+      "id=\"found\"></ol>\n</main>\n";
+  WriteText(dir_ / "search.html", Document("Поиск", "search", "index.html", s, "",
+                                           "<script src=\"assets/search-index.js\"></script>\n"
+                                           "<script src=\"assets/search.js\"></script>\n"));
 }
 
 std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uint8_t>>& music) {
@@ -904,9 +955,10 @@ std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uin
   } else {
     warnings_.push_back("the information article " + std::to_string(h_.InfoArticleNumber()) +
                         " does not exist; its page is empty");
-    WriteText(dir_ / "info.html",
-              Document("Информация", "article info", "index.html",
-                       "<div class=\"screen\" style=\"background-image:url(assets/info.png)\"></div>\n"));
+    WriteText(
+        dir_ / "info.html",
+        Document("Информация", "article info", "index.html",
+                 "<div class=\"screen\" style=\"background-image:url(assets/info.png)\"></div>\n"));
   }
   for (unsigned n = 1; n <= h_.ArticleCount; ++n) WriteArticle(n, false);
   for (unsigned n = 1; n <= h_.SectionCount; ++n) WriteSection(n);
@@ -921,15 +973,16 @@ std::vector<std::string> WriteWebEdition(std::span<const std::uint8_t> file,
                                          const std::optional<std::vector<std::uint8_t>>& music,
                                          const fs::path& out_dir) {
   std::error_code error;
-  if (fs::exists(out_dir, error) && !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error))) {
+  if (fs::exists(out_dir, error) &&
+      !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error))) {
     throw OutputFolderNotEmpty(out_dir.string() + " is not an empty folder");
   }
   const auto opened = IssueFile::Open(file);
   if (!opened) throw std::runtime_error("not a data file: too short for its header and tables");
   const fs::path absolute = fs::absolute(out_dir).lexically_normal();
   const fs::path target = absolute.has_filename() ? absolute : absolute.parent_path();
-  const fs::path beside =
-      target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(::getpid()));
+  const fs::path beside = target.parent_path() / ("." + target.filename().string() + ".part-" +
+                                                  std::to_string(::getpid()));
   fs::remove_all(beside, error);
   try {
     fs::create_directories(beside);

@@ -115,7 +115,7 @@ GlyphData EncodeGlyph(const std::vector<Box>& boxes) {
   t.I16(glyph.x_max);
   t.I16(glyph.y_max);
   for (int c = 0; c < glyph.contours; ++c) t.U16(4 * c + 3);
-  t.U16(0);  // no instructions
+  t.U16(0);                                           // no instructions
   for (int p = 0; p < glyph.points; ++p) t.U8(0x01);  // on the curve, coordinates as words
   int last = 0;
   for (const auto& [x, y] : points) {
@@ -192,8 +192,8 @@ std::vector<std::uint8_t> WebFontTrueType(const Font& font,
   hhea.I16(-kDescent);
   hhea.I16(0);
   hhea.U16(kGlyphWidth);
-  hhea.I16(0);                   // min left side bearing
-  hhea.I16(kGlyphWidth - x_max); // min right side bearing
+  hhea.I16(0);                    // min left side bearing
+  hhea.I16(kGlyphWidth - x_max);  // min right side bearing
   hhea.I16(x_max);
   hhea.I16(1);
   hhea.I16(0);
@@ -265,10 +265,10 @@ std::vector<std::uint8_t> WebFontTrueType(const Font& font,
   os2.I16(kGlyphWidth);  // average width
   os2.U16(400);
   os2.U16(5);
-  os2.U16(0);  // installable
+  os2.U16(0);                                         // installable
   for (int v : {8, 8, 0, 2, 8, 8, 0, 6}) os2.I16(v);  // sub- and superscript sizes and offsets
-  os2.I16(1);                                          // strikeout size
-  os2.I16(5);                                          // and position
+  os2.I16(1);                                         // strikeout size
+  os2.I16(5);                                         // and position
   os2.I16(0);
   os2.U8(2);  // PANOSE: a text face,
   os2.Zeros(2);
@@ -296,7 +296,7 @@ std::vector<std::uint8_t> WebFontTrueType(const Font& font,
   os2.U16(1);
 
   const std::pair<int, std::string_view> names[] = {
-      {1, kWebFontFamily}, {2, "Regular"}, {3, "Zemrak 8x16 Regular"},
+      {1, kWebFontFamily},        {2, "Regular"},     {3, "Zemrak 8x16 Regular"},
       {4, "Zemrak 8x16 Regular"}, {5, "Version 1.0"}, {6, "Zemrak8x16-Regular"}};
   Table name;
   name.U16(0);
@@ -324,7 +324,7 @@ std::vector<std::uint8_t> WebFontTrueType(const Font& font,
 
   // The font file: the table directory, sorted by tag, then the tables on four-byte bounds.
   const std::pair<std::string_view, Table*> tables[] = {
-      {"OS/2", &os2}, {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
+      {"OS/2", &os2},  {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
       {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}, {"name", &name}, {"post", &post}};
   const unsigned count = static_cast<unsigned>(std::size(tables));
   int selector = 0;

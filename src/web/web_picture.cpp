@@ -62,8 +62,8 @@ HiColourImage HiColourImage::From(const IndexedPictureRecord& picture) {
   HiColourImage image(picture.Width, picture.Height);
   std::uint16_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = HiColourOf(picture.Palette[3 * i], picture.Palette[3 * i + 1],
-                            picture.Palette[3 * i + 2]);
+    colours[i] =
+        HiColourOf(picture.Palette[3 * i], picture.Palette[3 * i + 1], picture.Palette[3 * i + 2]);
   }
   const std::size_t n = std::min(image.Pixels.size(), picture.Indices.size());
   for (std::size_t i = 0; i < n; ++i) image.Pixels[i] = colours[picture.Indices[i]];
@@ -97,8 +97,7 @@ HiColourImage HiColourImage::Region(int x, int y, int w, int h) const {
 HiColourImage HiColourImage::Darkened() const {
   HiColourImage dark = *this;
   for (std::uint16_t& p : dark.Pixels) {
-    p = static_cast<std::uint16_t>(((p & 0x001F) >> 1) | ((p & 0x03C0) >> 1) |
-                                   ((p & 0x7800) >> 1));
+    p = static_cast<std::uint16_t>(((p & 0x001F) >> 1) | ((p & 0x03C0) >> 1) | ((p & 0x7800) >> 1));
   }
   return dark;
 }
@@ -161,8 +160,8 @@ void WritePicturePng(const std::filesystem::path& path, const HiColourImage& pic
   if (std::fflush(file.get()) != 0) throw std::runtime_error("cannot write " + path.string());
 }
 
-void WriteFramesGif(const std::filesystem::path& path,
-                    std::span<const IndexedPictureRecord> frames, int delay_cs, bool loop) {
+void WriteFramesGif(const std::filesystem::path& path, std::span<const IndexedPictureRecord> frames,
+                    int delay_cs, bool loop) {
   if (frames.empty()) throw std::invalid_argument("no frames");
   for (const IndexedPictureRecord& frame : frames) {
     if (frame.Width == 0 || frame.Height == 0 ||
@@ -176,8 +175,8 @@ void WriteFramesGif(const std::filesystem::path& path,
   if (gif == nullptr) throw std::runtime_error("cannot create " + path.string());
   bool ok = true;
   EGifSetGifVersion(gif, true);
-  ok &= EGifPutScreenDesc(gif, frames.front().Width, frames.front().Height, 8, 0, nullptr) ==
-        GIF_OK;
+  ok &=
+      EGifPutScreenDesc(gif, frames.front().Width, frames.front().Height, 8, 0, nullptr) == GIF_OK;
   if (loop) {
     unsigned char loop_block[3] = {1, 0, 0};
     ok &= EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK;

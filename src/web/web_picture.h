@@ -56,7 +56,7 @@ void WritePicturePng(const std::filesystem::path& path, const HiColourImage& pic
 // Writes 256-colour frames as a GIF: each frame with its palette converted as the reader
 // converts it, the palette entries that convert to 0 transparent (one index stands for them all),
 // `delay_cs` hundredths of a second each, played once or looping for ever.
-void WriteFramesGif(const std::filesystem::path& path,
-                    std::span<const IndexedPictureRecord> frames, int delay_cs, bool loop);
+void WriteFramesGif(const std::filesystem::path& path, std::span<const IndexedPictureRecord> frames,
+                    int delay_cs, bool loop);
 
 }  // namespace zemrak

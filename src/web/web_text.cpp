@@ -43,11 +43,20 @@ std::string HtmlEscape(std::string_view utf8) {
   out.reserve(utf8.size());
   for (char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -55,7 +64,9 @@ std::string HtmlEscape(std::string_view utf8) {
 
 std::string ShownText(std::string_view cp866) { return IssueTextToUtf8(cp866); }
 
-std::string DrawnText(std::string_view cp866) {
+std::string DrawnText(std::string_view cp866) { return IssueTextToUtf8(DrawnBytes(cp866)); }
+
+std::string DrawnBytes(std::string_view cp866) {
   std::string drawn;
   std::uint16_t f = 0, b = 0;
   for (std::size_t i = 0; i < cp866.size(); ++i) {
@@ -65,7 +76,7 @@ std::string DrawnText(std::string_view cp866) {
     }
     drawn += cp866[i];
   }
-  return IssueTextToUtf8(drawn);
+  return drawn;
 }
 
 std::string DrawnTextHtml(std::string_view cp866, bool underline, std::size_t columns) {

@@ -13,6 +13,8 @@ std::string HtmlEscape(std::string_view utf8);
 
 // The characters the text's bytes show, colour codes included, as UTF-8.
 std::string ShownText(std::string_view cp866);
+// The bytes whose glyphs the reader draws: colour codes removed.
+std::string DrawnBytes(std::string_view cp866);
 // The characters the reader draws: colour codes removed, as UTF-8.
 std::string DrawnText(std::string_view cp866);
 

@@ -5,7 +5,6 @@
 // article page that looks as the reader shows the same article.
 #include <gtest/gtest.h>
 #include <png.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -143,12 +142,13 @@ class WebEditionTest : public ::testing::Test {
       std::ofstream(input / kMusicFileName, std::ios::binary)
           .write(reinterpret_cast<const char*>(music->data()), std::streamsize(music->size()));
       Site site{name, root_->Path() / (name + "-site"), data, {}};
-      const auto run = RunProcess(kDump, {(input / kDataFileName).string(), "--html", site.dir.string()},
-                                  root_->Path());
+      const auto run = RunProcess(
+          kDump, {(input / kDataFileName).string(), "--html", site.dir.string()}, root_->Path());
       ASSERT_EQ(run.exit_code, 0) << run.err;
       EXPECT_EQ(run.err, "") << "a sound file needs no repair";
       for (const auto& entry : fs::directory_iterator(site.dir)) {
-        if (entry.path().extension() == ".html") site.pages.insert(entry.path().filename().string());
+        if (entry.path().extension() == ".html")
+          site.pages.insert(entry.path().filename().string());
       }
       sites_->push_back(std::move(site));
     }
@@ -170,7 +170,8 @@ std::vector<Site>* WebEditionTest::sites_ = nullptr;
 // Every address a page or style sheet names: relative, and a file of the site.
 void ExpectAddressesInside(const fs::path& dir, const fs::path& file) {
   const std::string text = ReadText(file);
-  static const std::regex kAddress(R"re((?:href|src|data-open|data-close)="([^"]*)"|url\(([^)]*)\))re");
+  static const std::regex kAddress(
+      R"re((?:href|src|data-open|data-close)="([^"]*)"|url\(([^)]*)\))re");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kAddress);
        it != std::sregex_iterator(); ++it) {
     std::string address = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
@@ -277,7 +278,8 @@ TEST_F(WebEditionTest, ShowsADamagedFileAsFarAsItReadsAndNamesEachRepair) {
 // A page of the test's own, beside the site, that loads every page of the site in turn and writes
 // what it finds: whether the font is loaded, every link and whether its page exists, every
 // picture and whether it was drawn; then, for each article, the search for one of its words.
-std::string Harness(const Site& site, const std::vector<std::pair<std::string, std::string>>& searches) {
+std::string Harness(const Site& site,
+                    const std::vector<std::pair<std::string, std::string>>& searches) {
   std::string pages = "[";
   for (const std::string& p : site.pages) pages += (pages.size() > 1 ? ",\"" : "\"") + p + "\"";
   pages += "]";
@@ -288,9 +290,12 @@ std::string Harness(const Site& site, const std::vector<std::pair<std::string, s
   asked += "]";
   return R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><pre id="result"></pre>
 <script>
-var base = ")" + ("file://" + site.dir.string() + "/") + R"(";
-var pages = )" + pages + R"(;
-var searches = )" + asked + R"(;
+var base = ")" +
+         ("file://" + site.dir.string() + "/") + R"(";
+var pages = )" +
+         pages + R"(;
+var searches = )" +
+         asked + R"(;
 var out = [];
 function exists(url) {
   var x = new XMLHttpRequest();
@@ -402,7 +407,8 @@ TEST_F(WebEditionTest, AnArticlePageLooksAsTheReaderShowsItsFirstLines) {
     Application application;
     application.Init();
     ArticleView view;
-    view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 90);
+    view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+              90);
     view.Draw();
     if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
       fixture.Machine().SavePng(fs::path(keep) / "reader.png");
@@ -416,9 +422,10 @@ TEST_F(WebEditionTest, AnArticlePageLooksAsTheReaderShowsItsFirstLines) {
   const Site& site = Sites().front();
   const fs::path shot = root_->Path() / "article-shot.png";
   const std::string page = PartName("article", number, sample.header.ArticleCount) + ".html";
-  const auto run = RunChromium({"--window-size=640,480", "--virtual-time-budget=2000",
-                                "--screenshot=" + shot.string(), "file://" + (site.dir / page).string()},
-                               root_->Path() / "shot-profile");
+  const auto run =
+      RunChromium({"--window-size=640,480", "--virtual-time-budget=2000",
+                   "--screenshot=" + shot.string(), "file://" + (site.dir / page).string()},
+                  root_->Path() / "shot-profile");
   if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
     fs::copy_file(shot, fs::path(keep) / "browser.png", fs::copy_options::overwrite_existing);
   }
@@ -426,7 +433,9 @@ TEST_F(WebEditionTest, AnArticlePageLooksAsTheReaderShowsItsFirstLines) {
   const auto rgb = ReadRgb(shot, w, h);
   ASSERT_EQ(w, 640) << run.err;
   ASSERT_EQ(h, 480);
-  const auto widen = [](unsigned c) { return static_cast<std::uint8_t>((c & 31) << 3 | (c & 31) >> 2); };
+  const auto widen = [](unsigned c) {
+    return static_cast<std::uint8_t>((c & 31) << 3 | (c & 31) >> 2);
+  };
   const auto same = [&](int x, int y) {
     const std::uint16_t p = screen[y * 640 + x];
     const std::uint8_t* q = rgb.data() + 3 * (y * 640 + x);

@@ -1,5 +1,7 @@
 // The web edition's font read back with a small TrueType reader of its own: every glyph's
 // outline, filled, gives back exactly the reader's glyph bits, under its character.
+#include "web/web_font.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "format/font8x16.h"
-#include "web/web_font.h"
 
 namespace zemrak {
 namespace {
@@ -107,8 +108,8 @@ TEST(WebFont, EveryGlyphIsTheReadersBitsUnderItsCharacter) {
   const std::vector<std::uint8_t> font = WebFontTrueType(Font8x16, characters);
   const Reader r{font};
   const Tables t = Directory(r);
-  for (const char* tag : {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name",
-                          "post"}) {
+  for (const char* tag :
+       {"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post"}) {
     ASSERT_TRUE(t.at.contains(tag)) << tag;
     EXPECT_EQ(t.at.at(tag).first % 4, 0u) << tag;
   }
