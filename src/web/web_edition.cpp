@@ -159,11 +159,12 @@ std::array<char32_t, 256> GlyphCharacters() {
   return characters;
 }
 
-// A section block as far as the file holds it: its whole items.
+// A section block as far as the file holds it, and no more entries than the reader keeps.
 struct ReadSection {
   SectionBlock Block;
+  std::size_t Count = 0;  // as the block says
   bool Readable = false;
-  bool Cut = false;
+  bool Cut = false;  // by the file's end
 };
 
 ReadSection ReadSectionAt(const IssueFile& issue, std::int64_t offset) {
@@ -173,9 +174,11 @@ ReadSection ReadSectionAt(const IssueFile& issue, std::int64_t offset) {
   read.Readable = true;
   const std::size_t count = bytes[SectionBlock::Layout::ItemCount.Offset] |
                             bytes[SectionBlock::Layout::ItemCount.Offset + 1] << 8;
-  const std::size_t whole =
+  read.Count = count;
+  std::size_t whole =
       std::min(count, (bytes.size() - SectionBlock::kItemsOffset) / SectionItem::kBytes);
   read.Cut = whole < count;
+  whole = std::min(whole, kMaxSectionEntries);
   std::vector<std::uint8_t> block(
       bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(SectionBlock::ItemOffset(whole)));
   block[SectionBlock::Layout::ItemCount.Offset] = static_cast<std::uint8_t>(whole);
@@ -221,6 +224,12 @@ class Edition {
   void WriteArticle(unsigned n, bool info);
   void WriteChart(unsigned n);
   void WriteSearch();
+  void WriteSameAs(const std::string& page, const std::string& target);
+  // The first number of its table that names the same stored part: a damaged table may name one
+  // part thousands of times, which is read and shown once.
+  unsigned FirstOf(std::map<std::int64_t, unsigned>& first, std::int64_t offset, unsigned n) {
+    return first.try_emplace(offset, n).first->second;
+  }
 
   std::string Document(const std::string& title, const std::string& body_class,
                        const std::string& back, const std::string& screen,
@@ -235,8 +244,9 @@ class Edition {
   bool music_ = false;
   std::map<std::string, std::string> parent_;  // page -> the page it is reached from
   std::map<std::string, std::string> title_;   // page -> its title, UTF-8
-  std::map<unsigned, ReadSection> sections_;
-  std::map<unsigned, int> cover_entry_of_;  // section -> the cover entry that opens it
+  std::map<unsigned, int> cover_entry_of_;
+  std::map<std::int64_t, unsigned> first_article_, first_list_,
+      first_section_;  // section -> the cover entry that opens it
   std::string search_index_;
 };
 
@@ -531,18 +541,6 @@ void Edition::MapPages() {
     const std::string t = Trimmed(DrawnText(cp866));
     if (!t.empty()) title_.try_emplace(page, t);
   };
-  for (unsigned n = 1; n <= h_.SectionCount; ++n) {
-    ReadSection read = ReadSectionAt(issue_, issue_.SectionOffset(static_cast<std::uint16_t>(n)));
-    if (!read.Readable) {
-      warnings_.push_back("section " + std::to_string(n) +
-                          ": its block runs past the end of the file; its list is empty");
-    } else if (read.Cut) {
-      warnings_.push_back(
-          "section " + std::to_string(n) +
-          ": its block runs past the end of the file; the entries cut are left out");
-    }
-    sections_[n] = std::move(read);
-  }
   // The pages in the order the reader reaches them: the cover's sections, and from each what it
   // lists; a page's way back leads where it was first reached from.
   std::deque<std::pair<unsigned, std::string>> open;
@@ -561,7 +559,9 @@ void Edition::MapPages() {
   while (!open.empty()) {
     const auto [n, page] = open.front();
     open.pop_front();
-    for (const SectionItem& item : sections_[n].Block.Items) {
+    const ReadSection read =
+        ReadSectionAt(issue_, issue_.SectionOffset(static_cast<std::uint16_t>(n)));
+    for (const SectionItem& item : read.Block.Items) {
       if (item.Kind == 1 && ArticleExists(item.Target)) {
         set_parent(ArticlePage(item.Target), page);
         set_title(ArticlePage(item.Target), item.Title);
@@ -658,14 +658,20 @@ void Edition::WriteCover() {
 
 void Edition::WriteSection(unsigned n) {
   const std::string page = SectionPage(n);
-  const ReadSection& read = sections_[n];
-  std::vector<SectionItem> items = read.Block.Items;
-  if (items.size() > kMaxSectionEntries) {
-    warnings_.push_back("section " + std::to_string(n) + ": it has " +
-                        std::to_string(items.size()) +
-                        " entries; the reader keeps the first 400, the others are left out");
-    items.resize(kMaxSectionEntries);
+  const ReadSection read =
+      ReadSectionAt(issue_, issue_.SectionOffset(static_cast<std::uint16_t>(n)));
+  if (!read.Readable) {
+    warnings_.push_back("section " + std::to_string(n) +
+                        ": its block runs past the end of the file; its list is empty");
+  } else if (read.Cut) {
+    warnings_.push_back("section " + std::to_string(n) +
+                        ": its block runs past the end of the file; the entries cut are left out");
   }
+  if (read.Count > kMaxSectionEntries) {
+    warnings_.push_back("section " + std::to_string(n) + ": it has " + std::to_string(read.Count) +
+                        " entries; the reader keeps the first 400, the others are left out");
+  }
+  const std::vector<SectionItem>& items = read.Block.Items;
   std::size_t width = kPanelMinColumns;
   for (const SectionItem& item : items) width = std::max(width, item.Title.size());
   const int ax = (624 - 8 * static_cast<int>(width)) / 2;
@@ -914,6 +920,18 @@ void Edition::WriteChart(unsigned n) {
                                   "chart", p != parent_.end() ? p->second : "index.html", s));
 }
 
+// A page that leads at once to the page of the same part under its first number.
+void Edition::WriteSameAs(const std::string& page, const std::string& target) {
+  const auto t = title_.find(target);
+  const std::string title = t != title_.end() ? t->second : target;
+  WriteText(dir_ / page,
+            "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"refresh\" content=\"0; url=" +
+                target + "\">\n<title>" + HtmlEscape(title) +
+                "</title>\n</head>\n<body data-back=\"" + target + "\">\n<p><a href=\"" + target +
+                "\">" + HtmlEscape(title) + "</a></p>\n</body>\n</html>\n");
+}
+
 void Edition::WriteSearch() {
   WriteText(dir_ / "assets" / "search-index.js",
             "window.ZemrakIndex = [\n" + search_index_ + "\n];\n");
@@ -932,6 +950,8 @@ std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uin
   MapPages();
   // Articles first: their titles name the ways back, their links the pages they are reached from.
   for (unsigned n = 1; n <= h_.ArticleCount; ++n) {
+    if (FirstOf(first_article_, issue_.ArticleOffset(static_cast<std::uint16_t>(n)), n) != n)
+      continue;
     std::vector<std::string> ignored;
     if (const auto a = Article(n, ignored)) {
       const std::string t = Trimmed(DrawnText(a->Header.Title));
@@ -943,11 +963,15 @@ std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uin
     }
   }
   for (unsigned n = 1; n <= h_.ListCount; ++n) {
+    if (FirstOf(first_list_, issue_.ListOffset(static_cast<std::uint16_t>(n)), n) != n) continue;
     std::vector<std::string> ignored;
     if (const auto l = List(n, ignored)) {
       const std::string t = Trimmed(DrawnText(l->Title));
       if (!t.empty()) title_[ChartPage(n)] = t;
     }
+  }
+  for (unsigned n = 1; n <= h_.SectionCount; ++n) {
+    FirstOf(first_section_, issue_.SectionOffset(static_cast<std::uint16_t>(n)), n);
   }
   WriteCover();
   if (ArticleExists(h_.InfoArticleNumber())) {
@@ -960,9 +984,27 @@ std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uin
         Document("Информация", "article info", "index.html",
                  "<div class=\"screen\" style=\"background-image:url(assets/info.png)\"></div>\n"));
   }
-  for (unsigned n = 1; n <= h_.ArticleCount; ++n) WriteArticle(n, false);
-  for (unsigned n = 1; n <= h_.SectionCount; ++n) WriteSection(n);
-  for (unsigned n = 1; n <= h_.ListCount; ++n) WriteChart(n);
+  for (unsigned n = 1; n <= h_.ArticleCount; ++n) {
+    const unsigned first = first_article_.at(issue_.ArticleOffset(static_cast<std::uint16_t>(n)));
+    if (first == n)
+      WriteArticle(n, false);
+    else
+      WriteSameAs(ArticlePage(n), ArticlePage(first));
+  }
+  for (unsigned n = 1; n <= h_.SectionCount; ++n) {
+    const unsigned first = first_section_.at(issue_.SectionOffset(static_cast<std::uint16_t>(n)));
+    if (first == n)
+      WriteSection(n);
+    else
+      WriteSameAs(SectionPage(n), SectionPage(first));
+  }
+  for (unsigned n = 1; n <= h_.ListCount; ++n) {
+    const unsigned first = first_list_.at(issue_.ListOffset(static_cast<std::uint16_t>(n)));
+    if (first == n)
+      WriteChart(n);
+    else
+      WriteSameAs(ChartPage(n), ChartPage(first));
+  }
   WriteSearch();
   return warnings_;
 }

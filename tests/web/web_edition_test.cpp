@@ -273,6 +273,34 @@ TEST_F(WebEditionTest, ShowsADamagedFileAsFarAsItReadsAndNamesEachRepair) {
   }
 }
 
+TEST_F(WebEditionTest, ShowsAPartThatTwoTableEntriesNameOnce) {
+  const Site& site = Sites().back();
+  const auto issue = IssueFile::Open(site.data);
+  ASSERT_GE(issue->Header().ArticleCount, 2);
+  // Article 2's table entry names article 1's stream.
+  std::vector<std::uint8_t> data = site.data;
+  const std::size_t table =
+      DataFileHeader::kBytes +
+      DataFileHeader::kTableEntryBytes * (issue->Header().SectionCount + issue->Header().ListCount);
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(table), 4,
+              data.begin() + static_cast<std::ptrdiff_t>(table + 4));
+  test_support::TempDir dir;
+  dir.Write(kDataFileName, data);
+  const auto run = RunProcess(kDump, {kDataFileName, "--html", "web"}, dir.Path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string first = PartName("article", 1, issue->Header().ArticleCount) + ".html";
+  const std::string second = PartName("article", 2, issue->Header().ArticleCount) + ".html";
+  const std::string same = ReadText(dir.Path() / "web" / second);
+  EXPECT_NE(same.find("<meta http-equiv=\"refresh\" content=\"0; url=" + first + "\">"),
+            std::string::npos)
+      << same;
+  EXPECT_NE(ReadText(dir.Path() / "web" / first).find("class=\"sheet\""), std::string::npos);
+  // The search lists the part once.
+  const std::string index = ReadText(dir.Path() / "web" / "assets" / "search-index.js");
+  EXPECT_NE(index.find("\"p\":\"" + first + "\""), std::string::npos);
+  EXPECT_EQ(index.find("\"p\":\"" + second + "\""), std::string::npos);
+}
+
 // ---- In the browser ---------------------------------------------------------------------------
 
 // A page of the test's own, beside the site, that loads every page of the site in turn and writes
