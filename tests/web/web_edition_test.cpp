@@ -1,8 +1,9 @@
 // zemrak-dump --html on the bundled issue and the test fixture: the site's pages, pictures and
 // links inside its folder, the refusal of a folder in use, a damaged file shown as far as it reads;
 // and, where Chromium is installed, every page loaded in the headless browser without a console
-// message, every link followed to a page that exists, the search finding every article, and an
-// article page that looks as the reader shows the same article.
+// message, every link followed to a page that exists, the search finding every article, and every
+// article page and the information page the same as the reader's screen, pixel for pixel: the
+// pictures, the text in its cells, the title bar and the links.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "articles/article_view.h"
+#include "articles/info_view.h"
 #include "format/file_names.h"
 #include "framework/application.h"
 #include "issue_build/issue_compiler.h"
@@ -23,6 +25,7 @@
 #include "issue_build/issue_fixture.h"
 #include "issue_build/issue_text.h"
 #include "sample/built_sample.h"
+#include "storage/picture_buffer.h"
 #include "support/reader_fixture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -413,20 +416,84 @@ std::vector<std::uint8_t> ReadRgb(const fs::path& path, int& width, int& height)
   return rgb;
 }
 
-TEST_F(WebEditionTest, AnArticlePageLooksAsTheReaderShowsItsFirstLines) {
+// The browser's picture of a page of the bundled issue's site at 640 x 480, as 8-bit red, green,
+// blue.
+std::vector<std::uint8_t> BrowserShot(const fs::path& site, const std::string& page,
+                                      const fs::path& work) {
+  const fs::path shot = work / (page + ".png");
+  const auto run =
+      RunChromium({"--window-size=640,480", "--virtual-time-budget=2000",
+                   "--screenshot=" + shot.string(), "file://" + (site / page).string()},
+                  work / "shot-profile");
+  if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
+    fs::copy_file(shot, fs::path(keep) / ("browser-" + page + ".png"),
+                  fs::copy_options::overwrite_existing);
+  }
+  int w = 0, h = 0;
+  auto rgb = ReadRgb(shot, w, h);
+  EXPECT_EQ(w, 640) << run.err;
+  EXPECT_EQ(h, 480);
+  if (w != 640 || h != 480) rgb.clear();
+  return rgb;
+}
+
+// The reader's screen of the bundled issue's article `number` at its first line, full screen.
+std::vector<std::uint16_t> ReaderArticleScreen(std::uint16_t number) {
+  const auto& sample = test_support::TheBuiltSample();
+  std::vector<std::uint16_t> screen(640 * 480);
+  test_support::ReaderFixture fixture;
+  fixture.Dir().Write(kDataFileName, sample.data_file);
+  fixture.Machine().SetMousePresent(false);
+  Application application;
+  application.Init();
+  ArticleView view;
+  view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 90);
+  view.Draw();
+  if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
+    fixture.Machine().SavePng(fs::path(keep) / ("reader-" + std::to_string(number) + ".png"));
+  }
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) screen[y * 640 + x] = fixture.Machine().PixelAt(x, y);
+  }
+  view.Done();
+  application.Done();
+  return screen;
+}
+
+// The pixels where the browser's picture differs from the reader's screen.
+std::size_t DifferentPixels(const std::vector<std::uint16_t>& screen,
+                            const std::vector<std::uint8_t>& rgb) {
+  const auto widen = [](unsigned c) {
+    return static_cast<std::uint8_t>((c & 31) << 3 | (c & 31) >> 2);
+  };
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < screen.size() && 3 * i + 2 < rgb.size(); ++i) {
+    const std::uint16_t p = screen[i];
+    const std::uint8_t* q = rgb.data() + 3 * i;
+    if (q[0] == widen(p >> 10) && q[1] == widen(p >> 5) && q[2] == widen(p)) continue;
+    if (wrong++ == 0) {
+      ADD_FAILURE() << "first at (" << i % 640 << ", " << i / 640 << ")";
+    }
+  }
+  return wrong;
+}
+
+TEST_F(WebEditionTest, EveryArticlePageIsTheReadersScreenAtItsFirstLine) {
   if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
   const auto& sample = test_support::TheBuiltSample();
-  // The first article with a picture on its first page, and its first page as the reader draws it.
-  std::uint16_t number = 0;
-  for (const auto& [n, article] : sample.articles) {
-    for (const ArticleItem& item : article.Items) {
-      if (item.HasPicture() && item.Area.by < 24 * 16 && n != sample.header.InfoArticleNumber())
-        number = n;
-    }
-    if (number) break;
+  for (const auto& [number, article] : sample.articles) {
+    SCOPED_TRACE(number);
+    const auto rgb = BrowserShot(Sites().front().dir,
+                                 PartName("article", number, sample.header.ArticleCount) + ".html",
+                                 root_->Path());
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(DifferentPixels(ReaderArticleScreen(number), rgb), 0u) << "pixels of 640 x 480";
   }
-  ASSERT_NE(number, 0);
-  const StoredArticle& article = sample.articles.at(number);
+}
+
+TEST_F(WebEditionTest, TheInformationPageLooksAsThePanelShowsIt) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  const auto& sample = test_support::TheBuiltSample();
   std::vector<std::uint16_t> screen(640 * 480);
   {
     test_support::ReaderFixture fixture;
@@ -434,88 +501,21 @@ TEST_F(WebEditionTest, AnArticlePageLooksAsTheReaderShowsItsFirstLines) {
     fixture.Machine().SetMousePresent(false);
     Application application;
     application.Init();
-    ArticleView view;
-    view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
-              90);
+    DrawPicture(TheSharedPictures().BackgroundPos);
+    InfoView view;
+    view.Init();
     view.Draw();
-    if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
-      fixture.Machine().SavePng(fs::path(keep) / "reader.png");
-    }
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) screen[y * 640 + x] = fixture.Machine().PixelAt(x, y);
     }
     view.Done();
     application.Done();
   }
-  const Site& site = Sites().front();
-  const fs::path shot = root_->Path() / "article-shot.png";
-  const std::string page = PartName("article", number, sample.header.ArticleCount) + ".html";
-  const auto run =
-      RunChromium({"--window-size=640,480", "--virtual-time-budget=2000",
-                   "--screenshot=" + shot.string(), "file://" + (site.dir / page).string()},
-                  root_->Path() / "shot-profile");
-  if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
-    fs::copy_file(shot, fs::path(keep) / "browser.png", fs::copy_options::overwrite_existing);
-  }
-  int w = 0, h = 0;
-  const auto rgb = ReadRgb(shot, w, h);
-  ASSERT_EQ(w, 640) << run.err;
-  ASSERT_EQ(h, 480);
-  const auto widen = [](unsigned c) {
-    return static_cast<std::uint8_t>((c & 31) << 3 | (c & 31) >> 2);
-  };
-  const auto same = [&](int x, int y) {
-    const std::uint16_t p = screen[y * 640 + x];
-    const std::uint8_t* q = rgb.data() + 3 * (y * 640 + x);
-    return q[0] == widen(p >> 10) && q[1] == widen(p >> 5) && q[2] == widen(p);
-  };
-  // The pictures, pixel for pixel, where they are opaque.
-  std::size_t picture_pixels = 0, picture_wrong = 0;
-  std::vector<bool> item_pixel(640 * 480);
-  for (std::size_t j = 0; j < article.Items.size(); ++j) {
-    const ArticleItem& item = article.Items[j];
-    for (int y = std::max<int>(item.Area.ay, 0); y <= item.Area.by && y < 24 * 16 + 16; ++y) {
-      for (int x = std::max<int>(item.Area.ax, 0); x <= item.Area.bx && x < 640; ++x) {
-        if (90 + y < 474) item_pixel[(90 + y) * 640 + x] = true;
-      }
-    }
-    if (!item.HasPicture() || !article.Pictures[j]) continue;
-    const IndexedPictureRecord& picture = *article.Pictures[j];
-    const int first = (item.Area.ay + 15) / 16 * 16;
-    for (int y = first; y < item.Area.ay + picture.Height && 90 + y < 474; ++y) {
-      for (int x = 0; x < picture.Width && item.Area.ax + x < 640; ++x) {
-        if (picture.At(x, y - item.Area.ay) == 0) continue;
-        ++picture_pixels;
-        picture_wrong += !same(item.Area.ax + x, 90 + y);
-      }
-    }
-  }
-  EXPECT_GT(picture_pixels, 1000u);
-  EXPECT_EQ(picture_wrong, 0u) << "of " << picture_pixels << " picture pixels";
-  // The text: every cell of the 80 x 24 grid that no item reaches into, each of its 128 pixels;
-  // and the title bar.
-  std::size_t cells = 0, cells_wrong = 0;
-  for (int row = 0; row < 24; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      bool free = true, right = true;
-      for (int y = 90 + 16 * row; y < 106 + 16 * row; ++y) {
-        for (int x = 8 * column; x < 8 * column + 8; ++x) {
-          free &= !item_pixel[y * 640 + x];
-          right &= same(x, y);
-        }
-      }
-      if (!free) continue;
-      ++cells;
-      cells_wrong += !right;
-    }
-  }
-  EXPECT_GT(cells, 1000u);
-  EXPECT_EQ(cells_wrong, 0u) << "of " << cells << " text cells";
-  std::size_t bar_wrong = 0;
-  for (int y = 0; y < 90; ++y) {
-    for (int x = 0; x < 640; ++x) bar_wrong += !same(x, y);
-  }
-  EXPECT_EQ(bar_wrong, 0u) << "pixels above the text";
+  const auto rgb = BrowserShot(Sites().front().dir, "info.html", root_->Path());
+  ASSERT_FALSE(rgb.empty());
+  // The whole screen: the panel with its slid-in picture, its 26 rows of 30 columns, the first
+  // link selected, and the darkened cover beside it.
+  EXPECT_EQ(DifferentPixels(screen, rgb), 0u) << "pixels of 640 x 480";
 }
 
 }  // namespace
