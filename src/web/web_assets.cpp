@@ -118,8 +118,13 @@ const char kEditionScript[] = R"JS((function () {
   }
   var links = Array.prototype.slice.call(document.querySelectorAll(".panel a.e, a.entry-strip"));
   var highlights = document.querySelectorAll(".highlight");
+  var current = 0;  // the link of the highlighted cover entry, which Enter opens
   function select(i) {
-    Array.prototype.forEach.call(highlights, function (h, k) { h.classList.toggle("on", k === i); });
+    current = i;
+    var entry = +(links[i].getAttribute("data-entry") || i);
+    Array.prototype.forEach.call(highlights, function (h, k) {
+      h.classList.toggle("on", k === entry);
+    });
   }
   links.forEach(function (a, i) {
     a.addEventListener("mouseover", function () { a.focus({ preventScroll: true }); select(i); });
@@ -154,10 +159,16 @@ const char kEditionScript[] = R"JS((function () {
       e.preventDefault();
       return;
     }
+    var cover = body.classList.contains("cover");
+    if (cover && k === "Enter" && links.length && links.indexOf(document.activeElement) < 0 &&
+        document.activeElement === body) {
+      links[Math.min(current, links.length - 1)].click();
+      e.preventDefault();
+      return;
+    }
     if (links.length && (k === "ArrowDown" || k === "ArrowUp")) {
       var i = links.indexOf(document.activeElement);
-      var cover = body.classList.contains("cover");
-      if (i < 0) i = cover ? 0 : -1;
+      if (i < 0) i = cover ? current : -1;
       if (k === "ArrowDown") i = i + 1 < links.length ? i + 1 : (cover ? 0 : i);
       else i = i > 0 ? i - 1 : (cover ? links.length - 1 : 0);
       links[i].focus();

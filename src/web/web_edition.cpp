@@ -1,7 +1,5 @@
 #include "web/web_edition.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -17,6 +15,7 @@
 #include "issue_build/flic_animation.h"
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_text.h"
+#include "issue_build/repair_list.h"
 #include "runtime/program_exit.h"
 #include "web/web_assets.h"
 #include "web/web_font.h"
@@ -189,10 +188,10 @@ ReadSection ReadSectionAt(const IssueFile& issue, std::int64_t offset) {
 
 class Edition {
  public:
-  Edition(const IssueFile& issue, fs::path dir)
-      : issue_(issue), h_(issue.Header()), dir_(std::move(dir)) {}
+  Edition(const IssueFile& issue, fs::path dir, RepairList& repairs)
+      : issue_(issue), h_(issue.Header()), dir_(std::move(dir)), repairs_(repairs) {}
 
-  std::vector<std::string> Write(const std::optional<std::vector<std::uint8_t>>& music);
+  void Write(const std::optional<std::vector<std::uint8_t>>& music);
 
  private:
   std::string ArticlePage(unsigned n) const {
@@ -239,7 +238,7 @@ class Edition {
   const IssueFile& issue_;
   const DataFileHeader& h_;
   fs::path dir_;
-  std::vector<std::string> warnings_;
+  RepairList& repairs_;
   HiColourImage background_, dim_, backdrop_, list_background_, info_picture_;
   bool music_ = false;
   std::map<std::string, std::string> parent_;  // page -> the page it is reached from
@@ -254,11 +253,11 @@ std::optional<IndexedPictureRecord> Edition::Picture(std::int32_t offset, const 
   const DecodedResource resource = issue_.ResourceAt(offset);
   auto record = IndexedPictureRecord::Parse(resource.Bytes);
   if (!record || record->Width == 0 || record->Height == 0) {
-    warnings_.push_back(what + " picture cannot be read; left out");
+    repairs_.Add(what + " picture", "it cannot be read; left out");
     return std::nullopt;
   }
   if (!resource.Ok())
-    warnings_.push_back(what + " picture: its compressed stream is damaged; shown as it reads");
+    repairs_.Add(what + " picture", "its compressed stream is damaged; shown as far as it reads");
   return record;
 }
 
@@ -266,15 +265,15 @@ HiColourImage Edition::FullScreenPicture(std::int32_t offset, const std::string&
   const DecodedResource resource = issue_.ResourceAt(offset);
   auto record = IndexedPictureRecord::Parse(resource.Bytes);
   if (!record || record->Width == 0 || record->Height == 0) {
-    warnings_.push_back(what + " picture cannot be read; a black one stands in");
+    repairs_.Add(what + " picture", "it cannot be read; a black one stands in");
     return HiColourImage(kScreenWidth, kScreenHeight);
   }
   if (!resource.Ok())
-    warnings_.push_back(what + " picture: its compressed stream is damaged; shown as it reads");
+    repairs_.Add(what + " picture", "its compressed stream is damaged; shown as far as it reads");
   if (record->Width != kScreenWidth || record->Height != kScreenHeight) {
-    warnings_.push_back(what + " picture is " + std::to_string(record->Width) + " x " +
-                        std::to_string(record->Height) +
-                        ", not 640 x 480; shown from the screen's corner, black where it ends");
+    repairs_.Add(what + " picture",
+                 "it is " + std::to_string(record->Width) + " x " + std::to_string(record->Height) +
+                     ", not 640 x 480; shown from the screen's corner, black where it ends");
   }
   return HiColourImage::From(*record).Region(0, 0, kScreenWidth, kScreenHeight);
 }
@@ -287,8 +286,9 @@ std::vector<IndexedPictureRecord> Edition::AnimationFrames(std::int32_t offset, 
   const FlicDecodeResult result =
       DecodeFlicAnimation(issue_.Bytes(), offset, end, kAnimationMaxFrames);
   if (!result.Problems.empty()) {
-    warnings_.push_back(what + " animation cannot be decoded completely; its " +
-                        std::to_string(result.Frames.size()) + " whole frames are shown");
+    repairs_.Add(what + " animation", "it cannot be decoded completely; its " +
+                                          std::to_string(result.Frames.size()) +
+                                          " whole frames are shown");
   }
   const int w =
       std::min<int>({kAnimationFrameWidth, kScreenWidth - bounds[0], result.Header.Width});
@@ -485,11 +485,12 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
     std::vector<IndexedPictureRecord> closing(opening.rbegin(), opening.rend());
     WriteFramesGif(assets / "exit-close.gif", closing, 10, false);
     if (exit.size() < kExitAnimationMinFrames) {
-      warnings_.push_back("the exit animation has " + std::to_string(exit.size()) +
-                          " frames, fewer than the reader shows; its last stands in for the rest");
+      repairs_.Add("the exit animation",
+                   "it has " + std::to_string(exit.size()) +
+                       " frames, fewer than the reader shows; its last stands in for the rest");
     }
   } else {
-    warnings_.push_back("the exit animation has no frame; the door is left out");
+    repairs_.Add("the exit animation", "it has no frame; the door is left out");
   }
   const auto sign = AnimationFrames(h_.InfoAnimation, kInfoAnimationEndOffset, kInfoItemBounds,
                                     "the information");
@@ -502,11 +503,12 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
     still.ZeroTransparent();
     WritePicturePng(assets / "info-still.png", still);
     if (sign.size() < kInfoAnimationMinFrames) {
-      warnings_.push_back("the information animation has " + std::to_string(sign.size()) +
-                          " frames, fewer than the reader shows; its last stands in for frame 10");
+      repairs_.Add("the information animation",
+                   "it has " + std::to_string(sign.size()) +
+                       " frames, fewer than the reader shows; its last stands in for frame 10");
     }
   } else {
-    warnings_.push_back("the information animation has no frame; the sign is left out");
+    repairs_.Add("the information animation", "it has no frame; the sign is left out");
   }
 
   // The cover as a contents list finds it: the animated items at their first frames.
@@ -523,7 +525,7 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
       WriteBytes(assets / "music.ogg", *ogg);
       music_ = true;
     } else {
-      warnings_.push_back(problem + "; the edition has no music");
+      repairs_.Add("the music", problem + "; the edition has no music");
     }
   }
 }
@@ -583,7 +585,7 @@ void Edition::WriteCover() {
   std::string s = "<div class=\"screen\" style=\"background-image:url(assets/cover.png)\">\n";
   const ReadSection cover = ReadSectionAt(issue_, h_.CoverBlockOffset);
   if (!cover.Readable)
-    warnings_.push_back("the cover block cannot be read; the cover has no entries");
+    repairs_.Add("the cover block", "it cannot be read; the cover has no entries");
   std::string strips, highlights;
   for (int k = 0; k < DataFileHeader::kCoverEntries; ++k) {
     const fs::path picture = dir_ / "assets" / ("cover-entry-" + std::to_string(k + 1) + ".png");
@@ -596,14 +598,15 @@ void Edition::WriteCover() {
                   ".png\" alt=\"\" style=\"left:" + Px(x1) + ";top:" + Px(y1) + "\">\n";
     if (static_cast<std::size_t>(k) >= cover.Block.Items.size()) {
       if (cover.Readable)
-        warnings_.push_back("cover entry " + std::to_string(k + 1) +
-                            " is missing from the cover block; it opens nothing");
+        repairs_.Add("cover entry " + std::to_string(k + 1),
+                     "it is missing from the cover block; it opens nothing");
       continue;
     }
     const SectionItem& item = cover.Block.Items[k];
     if (!SectionExists(item.Target)) {
-      warnings_.push_back("cover entry " + std::to_string(k + 1) + " names section " +
-                          std::to_string(item.Target) + ", which does not exist; it opens nothing");
+      repairs_.Add("cover entry " + std::to_string(k + 1),
+                   "it names section " + std::to_string(item.Target) +
+                       ", which does not exist; it opens nothing");
       continue;
     }
     if (w == 0 || hgt == 0) continue;
@@ -618,10 +621,10 @@ void Edition::WriteCover() {
     const std::string polygon = "polygon(" + pt(0, y1 + kCoverStripTopCut + d(x1)) + "," +
                                 pt(width, y1 + kCoverStripTopCut + d(x2)) + "," +
                                 pt(width, y2 + d(x2) + 1) + "," + pt(0, y2 + d(x1) + 1) + ")";
-    strips += "<a class=\"entry-strip\" href=\"" + SectionPage(item.Target) +
-              "\" style=\"left:" + Px(x1) + ";top:" + Px(top) + ";width:" + Px(width) +
-              ";height:" + Px(bottom - top) + ";clip-path:" + polygon + "\">" +
-              HtmlEscape(Trimmed(DrawnText(item.Title))) + "</a>\n";
+    strips += "<a class=\"entry-strip\" href=\"" + SectionPage(item.Target) + "\" data-entry=\"" +
+              std::to_string(k) + "\" style=\"left:" + Px(x1) + ";top:" + Px(top) +
+              ";width:" + Px(width) + ";height:" + Px(bottom - top) + ";clip-path:" + polygon +
+              "\">" + HtmlEscape(Trimmed(DrawnText(item.Title))) + "</a>\n";
   }
   s += highlights;
   const int ix = kInfoItemBounds[0], iy = kInfoItemBounds[1];
@@ -661,15 +664,16 @@ void Edition::WriteSection(unsigned n) {
   const ReadSection read =
       ReadSectionAt(issue_, issue_.SectionOffset(static_cast<std::uint16_t>(n)));
   if (!read.Readable) {
-    warnings_.push_back("section " + std::to_string(n) +
-                        ": its block runs past the end of the file; its list is empty");
+    repairs_.Add("section " + std::to_string(n),
+                 "its block runs past the end of the file; its list is empty");
   } else if (read.Cut) {
-    warnings_.push_back("section " + std::to_string(n) +
-                        ": its block runs past the end of the file; the entries cut are left out");
+    repairs_.Add("section " + std::to_string(n),
+                 "its block runs past the end of the file; the entries cut are left out");
   }
   if (read.Count > kMaxSectionEntries) {
-    warnings_.push_back("section " + std::to_string(n) + ": it has " + std::to_string(read.Count) +
-                        " entries; the reader keeps the first 400, the others are left out");
+    repairs_.Add("section " + std::to_string(n),
+                 "it has " + std::to_string(read.Count) +
+                     " entries; the reader keeps the first 400, the others are left out");
   }
   const std::vector<SectionItem>& items = read.Block.Items;
   std::size_t width = kPanelMinColumns;
@@ -702,12 +706,12 @@ void Edition::WriteSection(unsigned n) {
     if (item.Kind == 2 && SectionExists(item.Target)) href = SectionPage(item.Target);
     if (item.Kind == 3 && ListExists(item.Target)) href = ChartPage(item.Target);
     if (item.Kind >= 1 && item.Kind <= 3 && href.empty()) {
-      warnings_.push_back("section " + std::to_string(n) + ", entry " + std::to_string(i + 1) +
-                          ": it names " +
-                          (item.Kind == 1   ? "article "
-                           : item.Kind == 2 ? "section "
-                                            : "list ") +
-                          std::to_string(item.Target) + ", which does not exist; it opens nothing");
+      repairs_.Add("section " + std::to_string(n) + ", entry " + std::to_string(i + 1),
+                   std::string("it names ") +
+                       (item.Kind == 1   ? "article "
+                        : item.Kind == 2 ? "section "
+                                         : "list ") +
+                       std::to_string(item.Target) + ", which does not exist; it opens nothing");
     }
     if (item.Kind == 0) {
       s += "<div class=\"e heading\">" + text + "</div>\n";
@@ -849,9 +853,9 @@ void Edition::WriteArticle(unsigned n, bool info) {
   }
   s += "</div>\n</main>\n</div>\n";
   for (const auto& note : notes) {
-    warnings_.push_back((info ? "the information article (article " + std::to_string(n) + ")"
-                              : "article " + std::to_string(n)) +
-                        ": " + note);
+    repairs_.Add(info ? "the information article (article " + std::to_string(n) + ")"
+                      : "article " + std::to_string(n),
+                 note);
   }
   const std::string title = Trimmed(DrawnText(article.Header.Title));
   std::string index_lines;
@@ -909,7 +913,7 @@ void Edition::WriteChart(unsigned n) {
          "\"></div>\n";
   }
   s += "</div>\n";
-  for (const auto& note : notes) warnings_.push_back("list " + std::to_string(n) + ": " + note);
+  for (const auto& note : notes) repairs_.Add("list " + std::to_string(n), note);
   const std::string page = ChartPage(n);
   const auto t = title_.find(page);
   const std::string title = Trimmed(DrawnText(chart.Title));
@@ -945,7 +949,7 @@ void Edition::WriteSearch() {
                                            "<script src=\"assets/search.js\"></script>\n"));
 }
 
-std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uint8_t>>& music) {
+void Edition::Write(const std::optional<std::vector<std::uint8_t>>& music) {
   WriteAssets(music);
   MapPages();
   // Articles first: their titles name the ways back, their links the pages they are reached from.
@@ -977,8 +981,8 @@ std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uin
   if (ArticleExists(h_.InfoArticleNumber())) {
     WriteArticle(h_.InfoArticleNumber(), true);
   } else {
-    warnings_.push_back("the information article " + std::to_string(h_.InfoArticleNumber()) +
-                        " does not exist; its page is empty");
+    repairs_.Add("the information article", "article " + std::to_string(h_.InfoArticleNumber()) +
+                                                " does not exist; its page is empty");
     WriteText(
         dir_ / "info.html",
         Document("Информация", "article info", "index.html",
@@ -1006,37 +1010,16 @@ std::vector<std::string> Edition::Write(const std::optional<std::vector<std::uin
       WriteSameAs(ChartPage(n), ChartPage(first));
   }
   WriteSearch();
-  return warnings_;
 }
 
 }  // namespace
 
-std::vector<std::string> WriteWebEdition(std::span<const std::uint8_t> file,
-                                         const std::optional<std::vector<std::uint8_t>>& music,
-                                         const fs::path& out_dir) {
-  std::error_code error;
-  if (fs::exists(out_dir, error) &&
-      !(fs::is_directory(out_dir, error) && fs::is_empty(out_dir, error))) {
-    throw OutputFolderNotEmpty(out_dir.string() + " is not an empty folder");
-  }
+void WriteWebEdition(std::span<const std::uint8_t> file,
+                     const std::optional<std::vector<std::uint8_t>>& music, const fs::path& folder,
+                     RepairList& repairs) {
   const auto opened = IssueFile::Open(file);
   if (!opened) throw std::runtime_error("not a data file: too short for its header and tables");
-  const fs::path absolute = fs::absolute(out_dir).lexically_normal();
-  const fs::path target = absolute.has_filename() ? absolute : absolute.parent_path();
-  const fs::path beside = target.parent_path() / ("." + target.filename().string() + ".part-" +
-                                                  std::to_string(::getpid()));
-  fs::remove_all(beside, error);
-  try {
-    fs::create_directories(beside);
-    Edition edition(*opened, beside);
-    std::vector<std::string> warnings = edition.Write(music);
-    if (fs::exists(target, error)) fs::remove(target);
-    fs::rename(beside, target);
-    return warnings;
-  } catch (...) {
-    fs::remove_all(beside, error);
-    throw;
-  }
+  Edition(*opened, folder, repairs).Write(music);
 }
 
 }  // namespace zemrak

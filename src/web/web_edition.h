@@ -9,24 +9,19 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zemrak {
 
-// The output folder exists and holds something.
-struct OutputFolderNotEmpty : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+class RepairList;
 
-// Writes the site into out_dir, which must be missing or empty (else OutputFolderNotEmpty, and
-// nothing is written). The site appears whole or not at all: it is written beside out_dir and
-// renamed. Returns the repairs: every part of a damaged file shown otherwise than it is stored or
-// left out, with what stands in for it. Throws std::runtime_error when the file is not a data file
-// at all or the site cannot be written.
-std::vector<std::string> WriteWebEdition(std::span<const std::uint8_t> file,
-                                         const std::optional<std::vector<std::uint8_t>>& music,
-                                         const std::filesystem::path& out_dir);
+// Writes the site into `folder` (a tool's staging folder: see OutputFolder). Where the file is
+// damaged, the site shows it as far as it reads, and each part shown otherwise than it is stored,
+// or left out, goes into `repairs` with what stands in for it. Throws std::runtime_error when the
+// file is not a data file at all (before anything is written) or a file cannot be written.
+void WriteWebEdition(std::span<const std::uint8_t> file,
+                     const std::optional<std::vector<std::uint8_t>>& music,
+                     const std::filesystem::path& folder, RepairList& repairs);
 
 }  // namespace zemrak

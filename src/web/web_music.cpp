@@ -59,17 +59,17 @@ std::optional<std::vector<std::uint8_t>> RenderMusicOgg(std::span<const std::uin
       right.insert(right.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(got));
     }
   } catch (const std::exception&) {
-    problem = "the music module cannot be read";
+    problem = "the module cannot be read";
     return std::nullopt;
   }
   if (left.empty()) {
-    problem = "the music module plays no sound";
+    problem = "the module plays no sound";
     return std::nullopt;
   }
 
   VorbisEncoder e;
   if (vorbis_encode_init_vbr(&e.info, 2, kWebMusicRate, 0.4f) != 0) {
-    problem = "the music cannot be encoded";
+    problem = "it cannot be encoded";
     return std::nullopt;
   }
   vorbis_comment_add_tag(&e.comment, "TITLE", "Земрак");

@@ -232,16 +232,20 @@ TEST_F(WebEditionTest, RefusesAFolderThatIsNotEmpty) {
   dir.Write("web/kept.txt", std::string_view("mine"));
   const auto run = RunProcess(kDump, {kDataFileName, "--html", "web"}, dir.Path());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("web is not an empty folder; nothing written"), std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.err, "zemrak-dump: web is not empty (--force replaces what it holds)\n");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"web", kDataFileName}));
   EXPECT_EQ(ReadText(dir.Path() / "web" / "kept.txt"), "mine");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "web"), {}), 1);
-  // An empty folder is used.
-  fs::remove(dir.Path() / "web" / "kept.txt");
+  // --force replaces what it holds; an empty folder is used as it is.
+  EXPECT_EQ(RunProcess(kDump, {kDataFileName, "--html", "web", "--force"}, dir.Path()).exit_code,
+            0);
+  EXPECT_FALSE(fs::exists(dir.Path() / "web" / "kept.txt"));
+  EXPECT_TRUE(fs::is_regular_file(dir.Path() / "web" / "index.html"));
+  fs::remove_all(dir.Path() / "web");
+  fs::create_directories(dir.Path() / "web");
   EXPECT_EQ(RunProcess(kDump, {kDataFileName, "--html", "web"}, dir.Path()).exit_code, 0);
   EXPECT_TRUE(fs::is_regular_file(dir.Path() / "web" / "index.html"));
 }
@@ -255,10 +259,10 @@ TEST_F(WebEditionTest, ShowsADamagedFileAsFarAsItReadsAndNamesEachRepair) {
     dir.Write(kDataFileName, std::span(site.data).first(keep));
     const auto run = RunProcess(kDump, {kDataFileName, "--html", "web"}, dir.Path());
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.err.find("zemrak-dump: note: "), std::string::npos);
+    EXPECT_NE(run.err.find("zemrak-dump: repair: "), std::string::npos);
     std::stringstream notes(run.err);
     for (std::string line; std::getline(notes, line);) {
-      EXPECT_TRUE(line.starts_with("zemrak-dump: note: ")) << line;
+      EXPECT_TRUE(line.starts_with("zemrak-dump: repair: ")) << line;
       // Each names the part and what became of it.
       EXPECT_TRUE(line.find("left out") != std::string::npos ||
                   line.find("as far as it reads") != std::string::npos ||
@@ -308,9 +312,11 @@ TEST_F(WebEditionTest, ShowsAPartThatTwoTableEntriesNameOnce) {
 
 // A page of the test's own, beside the site, that loads every page of the site in turn and writes
 // what it finds: whether the font is loaded, every link and whether its page exists, every
-// picture and whether it was drawn; then, for each article, the search for one of its words.
+// picture and whether it was drawn; then, for each article, the search for one of its words;
+// then keys on the cover, the first contents list and the `longest` article.
 std::string Harness(const Site& site,
-                    const std::vector<std::pair<std::string, std::string>>& searches) {
+                    const std::vector<std::pair<std::string, std::string>>& searches,
+                    const std::string& longest) {
   std::string pages = "[";
   for (const std::string& p : site.pages) pages += (pages.size() > 1 ? ",\"" : "\"") + p + "\"";
   pages += "]";
@@ -327,6 +333,8 @@ var pages = )" +
          pages + R"(;
 var searches = )" +
          asked + R"(;
+var longest = ")" +
+         longest + R"(";
 var out = [];
 function exists(url) {
   var x = new XMLHttpRequest();
@@ -352,8 +360,43 @@ function page(i) {
     });
   }, function () { page(i + 1); });
 }
+function key(d, k) {
+  d.dispatchEvent(new d.defaultView.KeyboardEvent("keydown", { key: k, bubbles: true }));
+}
+// Keys as the reader takes them: Down and Up on the cover (round from the last entry to the
+// first and back) and in a contents list, Down and PgDn in an article.
+function keys() {
+  visit(base + "index.html", function (d) {
+    var on = function () {
+      return Array.prototype.indexOf.call(d.querySelectorAll(".highlight"), d.querySelector(".highlight.on"));
+    };
+    var seen = [on()];
+    key(d, "ArrowDown"); seen.push(on());
+    key(d, "ArrowUp"); key(d, "ArrowUp"); seen.push(on());
+    out.push("KEYS cover " + seen.join(","));
+  }, function () {
+    visit(base + pages.filter(function (p) { return p.indexOf("section-") === 0; })[0], function (d) {
+      var links = Array.prototype.slice.call(d.querySelectorAll(".panel a.e"));
+      var seen = [links.indexOf(d.activeElement)];
+      key(d, "ArrowDown"); seen.push(links.indexOf(d.activeElement));
+      key(d, "ArrowUp"); key(d, "ArrowUp"); seen.push(links.indexOf(d.activeElement));
+      out.push("KEYS section " + seen.join(","));
+    }, function () {
+      visit(base + longest, function (d) {
+        var page = d.getElementById("page");
+        var seen = [page.scrollTop];
+        key(d, "ArrowDown"); seen.push(page.scrollTop);
+        key(d, "PageDown"); seen.push(page.scrollTop);
+        key(d, "ArrowUp"); seen.push(page.scrollTop);
+        out.push("KEYS article " + seen.join(","));
+      }, function () {
+        document.getElementById("result").textContent = out.join("\n") + "\nDONE";
+      });
+    });
+  });
+}
 function search(i) {
-  if (i >= searches.length) { document.getElementById("result").textContent = out.join("\n") + "\nDONE"; return; }
+  if (i >= searches.length) { keys(); return; }
   visit(base + "search.html?q=" + searches[i][0], function (d) {
     var found = Array.prototype.some.call(d.querySelectorAll("#found a"), function (a) {
       return a.getAttribute("href").split("#")[0] === searches[i][1];
@@ -379,8 +422,16 @@ TEST_F(WebEditionTest, EveryPageLoadsInTheBrowserAndEveryLinkLeadsToAPage) {
       searches.emplace_back(word, PartName("article", n, issue->Header().ArticleCount) + ".html");
     }
     ASSERT_FALSE(searches.empty());
+    // The article of the most lines, which the keys scroll.
+    unsigned longest = 1, most_lines = 0;
+    for (unsigned n = 1; n <= issue->Header().ArticleCount; ++n) {
+      const auto r = issue->ResourceAt(issue->ArticleOffset(static_cast<std::uint16_t>(n)));
+      const unsigned lines = StoredArticle::Parse(r.Bytes).Header.LineCount;
+      if (lines > most_lines) longest = n, most_lines = lines;
+    }
     const fs::path harness = root_->Path() / (site.name + "-harness.html");
-    std::ofstream(harness) << Harness(site, searches);
+    std::ofstream(harness) << Harness(
+        site, searches, PartName("article", longest, issue->Header().ArticleCount) + ".html");
     const auto run = RunChromium({"--allow-file-access-from-files", "--virtual-time-budget=60000",
                                   "--dump-dom", "file://" + harness.string()},
                                  root_->Path() / (site.name + "-profile"));
@@ -400,6 +451,15 @@ TEST_F(WebEditionTest, EveryPageLoadsInTheBrowserAndEveryLinkLeadsToAPage) {
     EXPECT_GT(links, site.pages.size());
     EXPECT_GT(pictures, 8u);
     EXPECT_EQ(found, searches.size());
+    // The cover starts on entry 0, Down goes to 1, Up twice round to 3; the bundled issue's first
+    // contents list starts on its first entry and stops there; its longest article scrolls by a
+    // line and by a page of 23 lines.
+    EXPECT_NE(run.out.find("KEYS cover 0,1,3\n"), std::string::npos) << run.out;
+    if (site.name == "sample") {
+      ASSERT_GT(most_lines, 50u);
+      EXPECT_NE(run.out.find("KEYS section 0,1,0\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("KEYS article 0,16,384,368\n"), std::string::npos) << run.out;
+    }
   }
 }
 

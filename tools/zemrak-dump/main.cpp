@@ -55,7 +55,7 @@ constexpr ToolInfo kTool{
     "  --html DIR      writes the issue as a website that any browser reads, also from the\n"
     "                  folder itself (DIR/index.html); the music as Ogg Vorbis when zemrak6.s3m\n"
     "                  lies beside FILE. DIR must be empty or new; where the file is damaged,\n"
-    "                  what stands in is listed in DIR/repairs.txt\n"
+    "                  what stands in is listed on standard error\n"
     "  --force         with --extract or --html: replaces whatever DIR holds\n"
     "  --help          this text\n"
     "  --version       the version\n"
@@ -65,7 +65,7 @@ constexpr ToolInfo kTool{
 constexpr OptionRule kOptions[] = {
     {"--tree", "", false},  {"--article", "", true}, {"--list", "", true},
     {"--check", "", false}, {"--strict", "", false}, {"--extract", "", true},
-    {"--force", "", false},  {"--html", "", true},
+    {"--force", "", false}, {"--html", "", true},
 };
 
 // The whole file, or why it cannot be read, in the tool's words.
@@ -321,12 +321,40 @@ int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const f
   return 0;
 }
 
-// The module beside the data file, when it can be read.
-std::optional<std::vector<std::uint8_t>> MusicBeside(const fs::path& path) {
-  std::string error;
-  std::error_code ignored;
+// Writes the website into `out` (which must be empty or new, unless `force`); where the file is
+// damaged, what stands in is listed on standard error.
+int Html(const fs::path& path, const std::vector<std::uint8_t>& file, const fs::path& out,
+         bool force) {
+  const auto fail = [](const std::string& message) {
+    std::cerr << ToolMessage(kTool, message) << "\n";
+    return 1;
+  };
+  if (const std::string refusal = OutputFolderRefusal(out, force); !refusal.empty()) {
+    return fail(refusal);
+  }
+  if (!IssueFile::Open(file)) return fail(path.string() + " is too short for a data file");
+  std::optional<std::vector<std::uint8_t>> music;
   const fs::path module = path.parent_path() / kMusicFileName;
-  return fs::is_regular_file(module, ignored) ? ReadDataFile(module, error) : std::nullopt;
+  std::error_code ignored;
+  if (fs::is_regular_file(module, ignored)) {
+    std::string error;
+    music = ReadDataFile(module, error);
+    if (!music) return fail(error);
+  }
+  RepairList repairs;
+  try {
+    OutputFolder folder(out, force);
+    WriteWebEdition(file, music, folder.Staging(), repairs);
+    folder.Commit();
+  } catch (const OutputFolderError& e) {
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot write the website into ") + out.string() + ": " + e.what());
+  }
+  for (const Repair& r : repairs.Items()) {
+    std::cerr << ToolMessage(kTool, "repair: " + r.Line()) << "\n";
+  }
+  return 0;
 }
 
 int Run(const CommandLine& line) {
@@ -371,17 +399,9 @@ int Run(const CommandLine& line) {
     }
     return damage > 0 || (strict && warnings > 0) ? 1 : 0;
   }
-  if (mode == "--extract") return Extract(path, file, *line.Value("--extract"), line.Has("--force"));
-  if (mode == "--html") {
-    try {
-      const auto repairs = WriteWebEdition(file, MusicBeside(path), *line.Value("--html"));
-      for (const auto& r : repairs) std::cerr << ToolMessage(kTool, "note: " + r) << "\n";
-    } catch (const OutputFolderNotEmpty& e) {
-      std::cerr << ToolMessage(kTool, std::string(e.what()) + "; nothing written") << "\n";
-      return 1;
-    }
-    return 0;
-  }
+  if (mode == "--extract")
+    return Extract(path, file, *line.Value("--extract"), line.Has("--force"));
+  if (mode == "--html") return Html(path, file, *line.Value("--html"), line.Has("--force"));
   const auto issue = IssueFile::Open(file);
   if (!issue) {
     std::cerr << ToolMessage(kTool, path.string() + " is too short for a data file") << "\n";
