@@ -24,6 +24,7 @@ build_packages=(
   libimagequant-dev             # truecolour pictures in the issue sources, reduced to 256 colours
   libgif-dev                    # animations in the issue sources
   libopenmpt-dev                # playing the music, checking the issue's music module
+  libvorbis-dev                 # the web edition's music, rendered into Ogg Vorbis
 )
 test_packages=(
   libgtest-dev libgmock-dev     # the tests
@@ -40,6 +41,7 @@ test_packages=(
   autopkgtest                   # the packages' own test, run by hand on the installed packages (README)
   ffmpeg                        # tests decode the animations the tools write
   valgrind                      # the memory check of a whole reading session
+  chromium                      # the tests that load the web edition in a headless browser
 )
 bench_packages=(
   libbenchmark-dev              # the benchmarks

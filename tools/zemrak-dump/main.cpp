@@ -1,7 +1,7 @@
-// zemrak-dump FILE [--tree | --article N | --list N | --check [--strict] | --extract DIR]: shows
-// what a data file holds (a summary and the section tree by default), one article or list in the
-// source format, checks every structure, or writes the whole issue back out as zemrak-make
-// sources.
+// zemrak-dump FILE [--tree | --article N | --list N | --check [--strict] | --extract DIR |
+// --html DIR]: shows what a data file holds (a summary and the section tree by default), one
+// article or list in the source format, checks every structure, writes the whole issue back out
+// as zemrak-make sources, or writes it as a website.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -30,6 +30,7 @@
 #include "issue_build/repair_list.h"
 #include "issue_build/source_writer.h"
 #include "runtime/program_exit.h"
+#include "web/web_edition.h"
 
 namespace fs = std::filesystem;
 using namespace zemrak;
@@ -39,7 +40,7 @@ namespace {
 constexpr ToolInfo kTool{
     "zemrak-dump",
     "usage: zemrak-dump FILE [--tree | --article N | --list N | --check [--strict] | --extract "
-    "DIR [--force]]\n",
+    "DIR [--force] | --html DIR [--force]]\n",
     "Shows what an issue's data file holds: by default its header, tables and section tree.\n"
     "\n"
     "  --tree          only the section tree, from the cover\n"
@@ -51,7 +52,11 @@ constexpr ToolInfo kTool{
     "  --extract DIR   writes sources that zemrak-make builds back into the same data; a module\n"
     "                  zemrak6.s3m beside FILE goes with them. DIR must be empty or new; where\n"
     "                  the file is damaged, stand-ins are written and listed in DIR/repairs.txt\n"
-    "  --force         with --extract: replaces whatever DIR holds\n"
+    "  --html DIR      writes the issue as a website that any browser reads, also from the\n"
+    "                  folder itself (DIR/index.html); the music as Ogg Vorbis when zemrak6.s3m\n"
+    "                  lies beside FILE. DIR must be empty or new; where the file is damaged,\n"
+    "                  what stands in is listed on standard error\n"
+    "  --force         with --extract or --html: replaces whatever DIR holds\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -60,7 +65,7 @@ constexpr ToolInfo kTool{
 constexpr OptionRule kOptions[] = {
     {"--tree", "", false},  {"--article", "", true}, {"--list", "", true},
     {"--check", "", false}, {"--strict", "", false}, {"--extract", "", true},
-    {"--force", "", false},
+    {"--force", "", false}, {"--html", "", true},
 };
 
 // The whole file, or why it cannot be read, in the tool's words.
@@ -316,6 +321,42 @@ int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const f
   return 0;
 }
 
+// Writes the website into `out` (which must be empty or new, unless `force`); where the file is
+// damaged, what stands in is listed on standard error.
+int Html(const fs::path& path, const std::vector<std::uint8_t>& file, const fs::path& out,
+         bool force) {
+  const auto fail = [](const std::string& message) {
+    std::cerr << ToolMessage(kTool, message) << "\n";
+    return 1;
+  };
+  if (const std::string refusal = OutputFolderRefusal(out, force); !refusal.empty()) {
+    return fail(refusal);
+  }
+  if (!IssueFile::Open(file)) return fail(path.string() + " is too short for a data file");
+  std::optional<std::vector<std::uint8_t>> music;
+  const fs::path module = path.parent_path() / kMusicFileName;
+  std::error_code ignored;
+  if (fs::is_regular_file(module, ignored)) {
+    std::string error;
+    music = ReadDataFile(module, error);
+    if (!music) return fail(error);
+  }
+  RepairList repairs;
+  try {
+    OutputFolder folder(out, force);
+    WriteWebEdition(file, music, folder.Staging(), repairs);
+    folder.Commit();
+  } catch (const OutputFolderError& e) {
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot write the website into ") + out.string() + ": " + e.what());
+  }
+  for (const Repair& r : repairs.Items()) {
+    std::cerr << ToolMessage(kTool, "repair: " + r.Line()) << "\n";
+  }
+  return 0;
+}
+
 int Run(const CommandLine& line) {
   if (line.Operands.empty()) throw UsageError("no data file given");
   if (line.Operands.size() > 1)
@@ -328,7 +369,8 @@ int Run(const CommandLine& line) {
     mode = name;
   }
   if (line.Has("--strict") && mode != "--check") throw UsageError("--strict goes with --check");
-  if (line.Has("--force") && mode != "--extract") throw UsageError("--force goes with --extract");
+  if (line.Has("--force") && mode != "--extract" && mode != "--html")
+    throw UsageError("--force goes with --extract or --html");
   const long part_number =
       mode == "--article" || mode == "--list" ? PartNumber(mode, *line.Value(mode)) : 0;
   const fs::path path = line.Operands[0];
@@ -357,7 +399,9 @@ int Run(const CommandLine& line) {
     }
     return damage > 0 || (strict && warnings > 0) ? 1 : 0;
   }
-  if (mode == "--extract") return Extract(path, file, *line.Value("--extract"), line.Has("--force"));
+  if (mode == "--extract")
+    return Extract(path, file, *line.Value("--extract"), line.Has("--force"));
+  if (mode == "--html") return Html(path, file, *line.Value("--html"), line.Has("--force"));
   const auto issue = IssueFile::Open(file);
   if (!issue) {
     std::cerr << ToolMessage(kTool, path.string() + " is too short for a data file") << "\n";
