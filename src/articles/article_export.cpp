@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "articles/article_page.h"
 #include "format/colour_code.h"
+#include "machine/machine.h"
 #include "runtime/banner.h"
 #include "runtime/cp866.h"
 #include "runtime/dos_file.h"
+#include "runtime/output_folders.h"
+#include "runtime/program_exit.h"
 #include "runtime/text_file.h"
 
 namespace zemrak {
@@ -75,18 +80,34 @@ std::string ExportFileName(int n) {
 std::string ExportArticle(const ArticleHeader& header, std::span<const ArticleItem> items,
                           std::string_view text, const LineTable& line_table,
                           std::int16_t line_count) {
+  std::filesystem::path folder;
+  std::string folder_error;
+  if (!PrepareOutputFolder(OutputKind::Export, folder, folder_error)) {
+    throw ProgramExit::RunTime(RunTimeError::PathNotFound, folder.string());
+  }
+  const auto in_folder = [&folder](const std::string& name) { return (folder / name).string(); };
   DosFile file;
   std::string name;
   for (int n = 0; n < kExportNames && name.empty(); ++n) {
-    if (file.CreateNew(ExportFileName(n))) name = ExportFileName(n);
+    if (file.CreateNew(in_folder(ExportFileName(n)))) name = ExportFileName(n);
   }
   if (name.empty()) {
     name = kLastExportFileName;
-    file.Create(name);
+    file.Create(in_folder(name));
   }
-  ExportFile out(file);
-  WriteExport(out, header, items, text, line_table, line_count);
-  file.Close();
+  try {
+    ExportFile out(file);
+    WriteExport(out, header, items, text, line_table, line_count);
+    file.Close();
+  } catch (const ProgramExit&) {
+    // No half-written file stays behind to take the number.
+    std::error_code ignored;
+    std::filesystem::remove(in_folder(name), ignored);
+    throw;
+  }
+  const std::string written = OutputFileFullName(folder, name);
+  if (HasMachine()) TheMachine().ShowNotice("статья записана: " + written);
+  WriteOutputNotice("zemrak: the article was written to " + written);
   return name;
 }
 

@@ -99,6 +99,8 @@ class HeadlessMachine final : public MouseDriverMachine {
     std::string text;
   };
   const std::vector<Notice>& Notices() const { return notices_; }
+  // The failures the program showed the user (ShowFailure), in order.
+  const std::vector<std::string>& Failures() const { return failures_; }
   // Lets the clock run to at_ms (never backwards), with scripted inputs arriving on the way;
   // not a poll point of the program's.
   void AdvanceTo(std::uint64_t at_ms);
@@ -125,9 +127,11 @@ class HeadlessMachine final : public MouseDriverMachine {
   void CloseAudio() override;
   bool QuitRequested() override { return quit_; }
   void ShowNotice(std::string_view text) override { notices_.push_back({NowMs(), std::string(text)}); }
+  void ShowFailure(std::string_view text) override { failures_.emplace_back(text); }
 
  private:
   std::vector<Notice> notices_;
+  std::vector<std::string> failures_;
   struct Input {
     enum class Kind { Key, Move, Button, Close, AudioLost, Look } kind;
     std::uint16_t word = 0;

@@ -124,6 +124,12 @@ class Machine {
   // screen: on the desktop in the window's title. A newer notice replaces one still shown.
   virtual void ShowNotice(std::string_view text) = 0;
 
+  // Shows the user the line (UTF-8) of a failure that ends the program, already written to
+  // standard error, where no one may read it (started from the applications menu): on the
+  // desktop in a message box, when a display exists and standard error is not a terminal.
+  // Returns when the user has closed it, or at once.
+  virtual void ShowFailure(std::string_view text) = 0;
+
  protected:
   void CountScreenChange() { ++screen_generation_; }
 

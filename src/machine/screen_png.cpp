@@ -49,7 +49,8 @@ bool WritePixelsPng(const std::filesystem::path& path, const std::uint16_t* pixe
   return std::fclose(file.release()) == 0;
 }
 
-std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int width, int height,
+std::optional<std::string> WriteScreenshot(const std::filesystem::path& folder,
+                                           const std::uint16_t* pixels, int width, int height,
                                            std::string* error) {
   const auto fail = [error](int number) {
     if (error) *error = std::strerror(number != 0 ? number : EIO);
@@ -59,7 +60,8 @@ std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int widt
     char name[32];
     std::snprintf(name, sizeof name, "zemrak-shot-%04d.png", number);
     // "x": created exclusively; an existing file makes the open fail and the next number is tried.
-    File file(std::fopen(name, "wbx"));
+    const std::filesystem::path path = folder / name;
+    File file(std::fopen(path.c_str(), "wbx"));
     if (!file) {
       if (errno == EEXIST) continue;
       return fail(errno);
@@ -70,7 +72,7 @@ std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int widt
     const bool closed = std::fclose(file.release()) == 0;
     if (failure == 0) failure = errno;
     if (!written || !closed) {
-      std::remove(name);
+      std::remove(path.c_str());
       return fail(failure);
     }
     return std::string(name);

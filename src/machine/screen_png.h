@@ -16,11 +16,13 @@ namespace zemrak {
 bool WritePixelsPng(const std::filesystem::path& path, const std::uint16_t* pixels, int width,
                     int height);
 
-// Writes the screen into the current directory as "zemrak-shot-NNNN.png" under the first number
-// from 0000 whose file does not exist yet; the file is created exclusively, so no file is ever
-// replaced. Answers the name written, or nothing when no file could be written; then `error`, if
-// given, gets the system's reason.
-std::optional<std::string> WriteScreenshot(const std::uint16_t* pixels, int width, int height,
+// Writes the screen into the folder (empty: the current one) as "zemrak-shot-NNNN.png" under the
+// first number from 0000 whose file does not exist yet; the file is created exclusively, so no
+// file is ever replaced, and one that cannot be written whole is removed. Answers the name
+// written, or nothing when no file could be written; then `error`, if given, gets the system's
+// reason.
+std::optional<std::string> WriteScreenshot(const std::filesystem::path& folder,
+                                           const std::uint16_t* pixels, int width, int height,
                                            std::string* error = nullptr);
 
 struct PngPixels {

@@ -1,5 +1,7 @@
 #include "music/sound_system.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "music/setup_screen.h"
+#include "runtime/console.h"
 #include "runtime/cp866.h"
 #include "runtime/program_exit.h"
 
@@ -33,6 +36,13 @@ void SoundSystem::ResetConfig() { settings_ = SoundSettings{}; }
 
 void SoundSystem::ReadConfig() {
   if (auto reason = ReadSoundSettings(settings_)) Fail("MIDAS parser error: ", *reason);
+  device_named_now_ = false;
+  if (const char* variable = std::getenv("MIDAS")) {
+    SoundSettings named;
+    named.device = "\n";  // no output's name: stays unless the variable names one
+    ApplySoundSettings(variable, "the MIDAS variable", named);
+    device_named_now_ = named.device != "\n";
+  }
 }
 
 void SoundSystem::RunSetup() { RunSoundSetup(settings_); }
@@ -44,8 +54,22 @@ void SoundSystem::Init() {
   wanted.format = AudioSampleFormat::Int16;
   wanted.buffer_frames = kBufferFrames;
   wanted.device = settings_.device;
-  const AudioOpenResult opened = TheMachine().OpenAudio(
-      wanted, [this](void* samples, std::size_t frames) { Render(samples, frames); });
+  const auto open = [this, &wanted] {
+    return TheMachine().OpenAudio(
+        wanted, [this](void* samples, std::size_t frames) { Render(samples, frames); });
+  };
+  AudioOpenResult opened = open();
+  if (!opened.ok && !wanted.device.empty() && !device_named_now_) {
+    // The remembered output is not there any more (unplugged): the default one plays instead.
+    const std::vector<std::string> names = TheMachine().AudioOutputNames();
+    if (std::find(names.begin(), names.end(), wanted.device) == names.end()) {
+      WriteErrorReport("zemrak: the audio output \"" + wanted.device +
+                       "\" is not there; the music plays through the default output");
+      settings_.device.clear();
+      wanted.device.clear();
+      opened = open();
+    }
+  }
   if (!opened.ok) {
     Fail("MIDAS Error: ", "the audio output " +
                               (settings_.device.empty() ? std::string("(the default)")

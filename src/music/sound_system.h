@@ -49,6 +49,9 @@ class SoundSystem {
   void Render(void* samples, std::size_t frames);
 
   SoundSettings settings_;
+  // The output was named in the MIDAS variable (the user's choice of this run) rather than only
+  // remembered in the settings file, whose output may be gone (unplugged) since.
+  bool device_named_now_ = false;
   bool initialised_ = false;
   int channels_ = 2;
   int rate_ = 48000;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "machine/machine.h"
 #include "sdl/window_icon.h"
@@ -42,9 +43,19 @@ bool DesktopWindow::Open() {
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video_started_ = true;
+  // Without a display the library falls back to drivers that show nothing; a window no one sees
+  // is no window. A driver the user names is the user's choice.
+  const char* named_driver = SDL_getenv("SDL_VIDEODRIVER");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if ((!named_driver || named_driver[0] == '\0') && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    Close();
+    return false;
+  }
   EndProgramWhenX11ConnectionBreaks();
 
   settings_ = LoadWindowSettings();
+  fit_ = settings_.fit;
   WindowSize size{kScreenWidth, kScreenHeight};
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -90,6 +101,7 @@ void DesktopWindow::ShowWithFirstFrame(ScreenPresenter& presenter,
                                        const std::vector<std::uint16_t>& screen) {
   if (settings_.fullscreen && ShowFullscreenWithFirstFrame(presenter, screen)) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  presenter.SetFit(fit_);
   const PixelRect changed = presenter.Render(screen, surface, exposed_);
   // On X11 the frame also becomes the window's background, so that the display server paints it
   // itself the moment the window is mapped; otherwise the window would show what lay beneath it
@@ -116,6 +128,7 @@ bool DesktopWindow::ShowFullscreenWithFirstFrame(ScreenPresenter& presenter,
   if (!SetX11FullscreenBeforeMapping(window_)) return false;
   if (SDL_Surface* frame =
           SDL_CreateRGBSurfaceWithFormat(0, monitor.w, monitor.h, 32, surface->format->format)) {
+    presenter.SetFit(fit_);
     presenter.Render(screen, frame, exposed_);
     background_picture_ = SetX11BackgroundPicture(window_, *frame);
     SDL_FreeSurface(frame);
@@ -129,6 +142,7 @@ bool DesktopWindow::ShowFullscreenWithFirstFrame(ScreenPresenter& presenter,
 }
 
 void DesktopWindow::Present(ScreenPresenter& presenter, const std::vector<std::uint16_t>& screen) {
+  presenter.SetFit(fit_);
   UpdateWindow(window_, presenter.Render(screen, SDL_GetWindowSurface(window_), exposed_));
 }
 
@@ -145,7 +159,7 @@ void DesktopWindow::Dress() {
 }
 
 void DesktopWindow::KeepSettings() {
-  const WindowSettings now{windowed_scale_, Fullscreen()};
+  const WindowSettings now{windowed_scale_, Fullscreen(), fit_};
   if (now != settings_) SaveWindowSettings(now);
   settings_ = now;
 }
@@ -196,7 +210,7 @@ ScreenPoint DesktopWindow::ScreenPointAt(int window_x, int window_y) const {
     drawable_w = window_w;
     drawable_h = window_h;
   }
-  return WindowToScreen(window_x, window_y, window_w, window_h, drawable_w, drawable_h);
+  return WindowToScreen(window_x, window_y, window_w, window_h, drawable_w, drawable_h, fit_);
 }
 
 bool DesktopWindow::Fullscreen() const {

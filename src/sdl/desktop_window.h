@@ -1,7 +1,8 @@
 // The reader's desktop window ("Земрак"): made hidden and shown with the program's first picture
-// already drawn in it, scaled and letterboxed by the screen presenter, full screen borderless
-// (from the state the window is really in, whoever changed it last), its title lent to short
-// notices, and its scale and full-screen state kept for the next run (window_settings.h).
+// already drawn in it, scaled and letterboxed by the screen presenter (or fitted sharp, as the
+// settings say), full screen borderless (from the state the window is really in, whoever changed
+// it last), its title lent to short notices, and its scale, full-screen state and fit kept for
+// the next run (window_settings.h).
 #pragma once
 
 #include <cstdint>
@@ -83,6 +84,7 @@ class DesktopWindow {
   bool exposed_ = false;
   WindowSettings settings_;  // as read at the start, then as last kept
   int windowed_scale_ = 1;   // the scale of the window when not full screen
+  ScreenFit fit_ = ScreenFit::Whole;
   std::uint64_t refresh_us_ = 16667;
   std::uint64_t notice_until_us_ = 0;  // 0: the title is the program's name
 };

@@ -33,54 +33,145 @@ std::uint32_t ScreenColourRgb(std::uint16_t pixel) {
          widen(pixel & 0x1F);
 }
 
+namespace {
+
+// a and b (0x00RRGGBB) blended: b by `weight` 256ths.
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = 256 - weight;
+  const std::uint32_t red_blue =
+      (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+  const std::uint32_t green = (((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8) & 0x00FF00;
+  return red_blue | green;
+}
+
+}  // namespace
+
 ScreenPresenter::ScreenPresenter() : colours_(0x8000) {}
+
+void ScreenPresenter::SetFit(ScreenFit fit) {
+  if (fit != fit_) presented_.clear();
+  fit_ = fit;
+}
+
+std::vector<ScreenPresenter::Source> ScreenPresenter::Sources(int placed, int screen, int factor,
+                                                              ScreenFit fit) {
+  std::vector<Source> sources(static_cast<std::size_t>(placed));
+  if (fit == ScreenFit::Whole || placed <= screen || placed == screen * factor) {
+    // Each placed pixel shows one screen pixel.
+    for (int i = 0; i < placed; ++i) {
+      const int from = static_cast<int>(static_cast<long long>(i) * screen / placed);
+      sources[std::size_t(i)] = {from, from, 0};
+    }
+    return sources;
+  }
+  // The screen at the whole factor (each pixel `factor` times), then scaled linearly to `placed`:
+  // the centre of placed pixel i lies at (i + 1/2) * large / placed - 1/2 in the large picture.
+  const long long large = static_cast<long long>(screen) * factor;
+  for (int i = 0; i < placed; ++i) {
+    // In 256ths of a large pixel.
+    const long long at = ((2LL * i + 1) * large * 256 / placed - 256) / 2;
+    const long long clamped = std::clamp<long long>(at, 0, (large - 1) * 256);
+    const long long left = clamped / 256;
+    const long long right = std::min(left + 1, large - 1);
+    Source& s = sources[std::size_t(i)];
+    s.first = static_cast<int>(left / factor);
+    s.next = static_cast<int>(right / factor);
+    s.weight = s.next == s.first ? 0 : static_cast<std::uint32_t>(clamped % 256);
+  }
+  return sources;
+}
+
+std::uint32_t ScreenPresenter::PictureValue(const SDL_Surface* picture, std::uint32_t rgb) const {
+  const SDL_PixelFormat* f = picture->format;
+  if (f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0) {
+    return (((rgb >> 16) & 0xFF) << f->Rshift) | (((rgb >> 8) & 0xFF) << f->Gshift) |
+           ((rgb & 0xFF) << f->Bshift) | f->Amask;
+  }
+  return SDL_MapRGB(f, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_Surface* picture,
                                   bool whole) {
   if (!picture || picture->w <= 0 || picture->h <= 0) return {};
-  const ScreenPlacement place = PlaceScreen(picture->w, picture->h);
-  whole = whole || presented_.size() != screen.size() || place != placed_ ||
+  const ScreenPlacement place = PlaceScreen(picture->w, picture->h, fit_);
+  whole = whole || presented_.size() != screen.size() || place != placed_ || fit_ != placed_fit_ ||
           picture->format->format != format_;
   if (picture->format->format != format_) {
     format_ = picture->format->format;
     for (std::uint32_t p = 0; p < colours_.size(); ++p) {
-      const std::uint32_t rgb = ScreenColourRgb(static_cast<std::uint16_t>(p));
-      colours_[p] = SDL_MapRGB(picture->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+      colours_[p] = PictureValue(picture, ScreenColourRgb(static_cast<std::uint16_t>(p)));
     }
   }
-  if (place != placed_) {
+  if (place != placed_ || fit_ != placed_fit_ || columns_.empty()) {
     placed_ = place;
-    source_column_.resize(std::size_t(place.width));
-    for (int c = 0; c < place.width; ++c) source_column_[c] = c * kScreenWidth / place.width;
-    source_row_.resize(std::size_t(place.height));
-    for (int r = 0; r < place.height; ++r) source_row_[r] = r * kScreenHeight / place.height;
+    placed_fit_ = fit_;
+    const int factor = PlacementFactor(place);
+    columns_ = Sources(place.width, kScreenWidth, factor, fit_);
+    rows_ = Sources(place.height, kScreenHeight, factor, fit_);
+    const auto split = [](const std::vector<Source>& sources, std::vector<int>& first,
+                          std::vector<int>& next) {
+      first.resize(sources.size());
+      next.resize(sources.size());
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        first[i] = sources[i].first;
+        next[i] = sources[i].next;
+      }
+    };
+    split(columns_, first_column_, next_column_);
+    split(rows_, first_row_, next_row_);
+    const auto weighted = [](const Source& source) { return source.weight != 0; };
+    blended_ = std::any_of(columns_.begin(), columns_.end(), weighted) ||
+               std::any_of(rows_.begin(), rows_.end(), weighted);
   }
 
   const PixelRect changed = whole ? PixelRect{0, 0, kScreenWidth, kScreenHeight}
                                   : ChangedRectangle(screen.data(), presented_.data());
   if (changed.Empty()) return {};
-  // The picture's pixels that show it.
+  // The picture's pixels that show it: from the first whose blend reaches into it to the last
+  // that starts inside it.
   const auto first_at = [](const std::vector<int>& source, int from) {
     return int(std::lower_bound(source.begin(), source.end(), from) - source.begin());
   };
-  const int dx0 = first_at(source_column_, changed.x);
-  const int dx1 = first_at(source_column_, changed.x + changed.width);
-  const int dy0 = first_at(source_row_, changed.y);
-  const int dy1 = first_at(source_row_, changed.y + changed.height);
+  const int dx0 = first_at(next_column_, changed.x);
+  const int dx1 = first_at(first_column_, changed.x + changed.width);
+  const int dy0 = first_at(next_row_, changed.y);
+  const int dy1 = first_at(first_row_, changed.y + changed.height);
 
   if (whole) SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 0));
   if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return {};
   const int bytes_per_pixel = picture->format->BytesPerPixel;
+  const auto colour = [&screen](int x, int y) {
+    return ScreenColourRgb(screen[std::size_t(y) * kScreenWidth + std::size_t(x)] & 0x7FFF);
+  };
   for (int dy = dy0; dy < dy1; ++dy) {
-    const std::uint16_t* from = screen.data() + std::size_t(source_row_[dy]) * kScreenWidth;
+    const Source& row_source = rows_[std::size_t(dy)];
+    const std::uint16_t* from = screen.data() + std::size_t(row_source.first) * kScreenWidth;
     auto* row = static_cast<std::uint8_t*>(picture->pixels) +
                 std::size_t(place.y + dy) * picture->pitch + std::size_t(place.x) * bytes_per_pixel;
-    if (bytes_per_pixel == 4) {
+    if (!blended_ && bytes_per_pixel == 4) {
+      // Each picture pixel one screen pixel's colour: the common case, kept tight.
       auto* to = reinterpret_cast<std::uint32_t*>(row);
-      for (int dx = dx0; dx < dx1; ++dx) to[dx] = colours_[from[source_column_[dx]] & 0x7FFF];
-    } else {
-      for (int dx = dx0; dx < dx1; ++dx) {
-        const std::uint32_t value = colours_[from[source_column_[dx]] & 0x7FFF];
+      for (int dx = dx0; dx < dx1; ++dx) to[dx] = colours_[from[first_column_[dx]] & 0x7FFF];
+      continue;
+    }
+    for (int dx = dx0; dx < dx1; ++dx) {
+      const Source& column_source = columns_[std::size_t(dx)];
+      std::uint32_t value;
+      if (column_source.weight == 0 && row_source.weight == 0) {
+        value = colours_[from[column_source.first] & 0x7FFF];
+      } else {
+        // Bit 15 is kept in the screen memory but not shown.
+        const std::uint32_t top =
+            Blend(colour(column_source.first, row_source.first),
+                  colour(column_source.next, row_source.first), column_source.weight);
+        const std::uint32_t bottom =
+            Blend(colour(column_source.first, row_source.next),
+                  colour(column_source.next, row_source.next), column_source.weight);
+        value = PictureValue(picture, Blend(top, bottom, row_source.weight));
+      }
+      if (bytes_per_pixel == 4) {
+        reinterpret_cast<std::uint32_t*>(row)[dx] = value;
+      } else {
         std::memcpy(row + std::size_t(dx) * bytes_per_pixel, &value, bytes_per_pixel);
       }
     }

@@ -1,7 +1,8 @@
 // The way of the 640 x 480 screen into a window's pixels, apart from any window: the screen's
 // colours (0RRRRRGGGGGBBBBB, bit 15 kept in the screen memory but not shown) in the pixel format
 // of the picture it is drawn into, the rectangle of the screen that changed since the last
-// present, and the screen scaled to its place in the picture (screen_scaling.h), the rest black.
+// present, and the screen scaled to its place in the picture (screen_scaling.h: by a whole
+// factor, or fitted sharp), the rest black.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,10 @@ class ScreenPresenter {
  public:
   ScreenPresenter();
 
+  // How the screen fills a picture larger than it; a change draws the next picture whole.
+  void SetFit(ScreenFit fit);
+  ScreenFit Fit() const { return fit_; }
+
   // Draws what changed of the screen since the last draw (all of it, the borders black too, when
   // `whole` or the picture's size or format differs from the last one's, or nothing was drawn
   // yet) into the picture; answers the picture's rectangle that changed (empty for none).
@@ -43,12 +48,27 @@ class ScreenPresenter {
   void Forget() { presented_.clear(); }
 
  private:
+  // Where one placed column (or row) takes its colour from: the screen column `first`, blended
+  // with the next one by `weight` 256ths (0: not at all).
+  struct Source {
+    int first = 0;
+    int next = 0;
+    std::uint32_t weight = 0;
+  };
+  static std::vector<Source> Sources(int placed, int screen, int factor, ScreenFit fit);
+  std::uint32_t PictureValue(const SDL_Surface* picture, std::uint32_t rgb) const;
+
+  ScreenFit fit_ = ScreenFit::Whole;
   std::vector<std::uint32_t> colours_;          // 0RRRRRGGGGGBBBBB to the picture's format
   std::uint32_t format_ = 0;                    // the format colours_ was made for
   std::vector<std::uint16_t> presented_;        // the screen as last drawn; empty: none yet
   ScreenPlacement placed_;                      // where it was drawn
-  std::vector<int> source_column_;              // the screen column of each placed column
-  std::vector<int> source_row_;                 // the screen row of each placed row
+  ScreenFit placed_fit_ = ScreenFit::Whole;     // and how
+  std::vector<Source> columns_;                 // the sources of each placed column
+  std::vector<Source> rows_;                    // and row
+  std::vector<int> first_column_, next_column_;  // the same, for searching
+  std::vector<int> first_row_, next_row_;
+  bool blended_ = false;  // some placed pixels blend two screen pixels
 };
 
 }  // namespace zemrak

@@ -58,19 +58,24 @@ int WindowScale(int window_width, int window_height) {
   return std::max(1, LargestFactor(window_width, window_height));
 }
 
-ScreenPlacement PlaceScreen(int drawable_width, int drawable_height) {
+ScreenPlacement PlaceScreen(int drawable_width, int drawable_height, ScreenFit fit) {
   const int factor = std::min(drawable_width / kScreenWidth, drawable_height / kScreenHeight);
-  const WindowSize size = factor >= 1 ? WindowSize{kScreenWidth * factor, kScreenHeight * factor}
-                                      : FitProportional(drawable_width, drawable_height);
+  const WindowSize size = factor >= 1 && fit == ScreenFit::Whole
+                              ? WindowSize{kScreenWidth * factor, kScreenHeight * factor}
+                              : FitProportional(drawable_width, drawable_height);
   return {(drawable_width - size.width) / 2, (drawable_height - size.height) / 2, size.width,
           size.height};
 }
 
+int PlacementFactor(const ScreenPlacement& place) {
+  return std::max(1, std::min(place.width / kScreenWidth, place.height / kScreenHeight));
+}
+
 ScreenPoint WindowToScreen(int window_x, int window_y, int window_width, int window_height,
-                           int drawable_width, int drawable_height) {
+                           int drawable_width, int drawable_height, ScreenFit fit) {
   window_width = std::max(window_width, 1);
   window_height = std::max(window_height, 1);
-  const ScreenPlacement place = PlaceScreen(drawable_width, drawable_height);
+  const ScreenPlacement place = PlaceScreen(drawable_width, drawable_height, fit);
   // The centre of the window coordinate's cell, in drawable pixels, doubled to stay in integers.
   const long long dx2 = (2LL * window_x + 1) * drawable_width / window_width;
   const long long dy2 = (2LL * window_y + 1) * drawable_height / window_height;

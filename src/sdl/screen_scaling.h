@@ -1,9 +1,16 @@
 // How the 640 x 480 screen is laid into a desktop window: the window's first size, the place of
-// the screen in the window (scaled by a whole factor, letterboxed), and the way back from a
-// pointer position in the window to a screen pixel.
+// the screen in the window (scaled by a whole factor, letterboxed, or fitted sharp), and the way
+// back from a pointer position in the window to a screen pixel.
 #pragma once
 
 namespace zemrak {
+
+// How the screen fills a window larger than it: by the largest whole factor that fits (every
+// screen pixel a square of window pixels, black borders around), or fitted sharp (as large as
+// the window allows with the screen's proportions: the screen at the whole factor, made larger
+// by pixel repetition, then scaled to the size by linear interpolation, so that only the edges
+// between pixels are blended).
+enum class ScreenFit { Whole, Sharp };
 
 struct ScreenPlacement {
   int x = 0;  // left edge, in the window's drawable pixels
@@ -36,9 +43,13 @@ WindowSize RememberedWindowSize(int scale, int usable_width, int usable_height);
 int WindowScale(int window_width, int window_height);
 
 // Where the screen lands in a drawable of the given size: scaled by the largest whole factor that
-// fits and centred, the rest black; a drawable smaller than the screen gets it shrunk, keeping its
-// proportions.
-ScreenPlacement PlaceScreen(int drawable_width, int drawable_height);
+// fits (fitted sharp: as large as the drawable allows) and centred, the rest black; a drawable
+// smaller than the screen gets it shrunk, keeping its proportions.
+ScreenPlacement PlaceScreen(int drawable_width, int drawable_height,
+                            ScreenFit fit = ScreenFit::Whole);
+
+// The whole factor a placement of that width is drawn from (at least 1).
+int PlacementFactor(const ScreenPlacement& place);
 
 struct ScreenPoint {
   int x = 0;
@@ -52,6 +63,7 @@ struct ScreenPoint {
 // pixels (more than the coordinates on high-density displays). Positions on the black borders
 // give pixels outside the screen; the mouse driver confines them to its range.
 ScreenPoint WindowToScreen(int window_x, int window_y, int window_width, int window_height,
-                           int drawable_width, int drawable_height);
+                           int drawable_width, int drawable_height,
+                           ScreenFit fit = ScreenFit::Whole);
 
 }  // namespace zemrak

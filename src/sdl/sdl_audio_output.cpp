@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,17 @@ AudioOpenResult SdlAudioOutput::Open(const AudioParameters& wanted,
       return result;
     }
     started_subsystem_ = true;
+  }
+  // Some drivers open anything under any name (the disk driver makes a file of it): an output not
+  // listed is not there.
+  if (!wanted.device.empty()) {
+    const std::vector<std::string> names = Names();
+    if (std::find(names.begin(), names.end(), wanted.device) == names.end()) {
+      result.error = "no audio output named \"" + wanted.device + "\"";
+      if (started_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      started_subsystem_ = false;
+      return result;
+    }
   }
   callback_ = std::move(callback);
   SDL_AudioSpec want{};

@@ -1,9 +1,11 @@
 #include "sdl/sdl_machine.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "machine/screen_png.h"
+#include "runtime/output_folders.h"
 
 namespace zemrak {
 namespace {
@@ -148,6 +151,18 @@ bool SdlMachine::QuitRequested() { return quit_ || signals_.Raised(); }
 
 void SdlMachine::ShowNotice(std::string_view text) { window_.ShowNotice(text, ElapsedUs()); }
 
+void SdlMachine::ShowFailure(std::string_view text) {
+  // A terminal shows the line already; without a display no box can be shown.
+  if (::isatty(STDERR_FILENO)) return;
+  const auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && value[0] != '\0';
+  };
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return;
+  const std::string message(text);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationName, message.c_str(), nullptr);
+}
+
 void SdlMachine::WaitForEvent(std::uint64_t us) {
   if (!window_.VideoStarted()) {
     std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -251,13 +266,19 @@ void SdlMachine::PointerAt(int window_x, int window_y) {
 
 void SdlMachine::TakeScreenshot() {
   std::string error;
-  if (auto name = WriteScreenshot(screen_.data(), kScreenWidth, kScreenHeight, &error)) {
-    last_screenshot_ = std::move(*name);
-    return;
+  std::filesystem::path folder;
+  if (PrepareOutputFolder(OutputKind::Screenshot, folder, error)) {
+    if (auto name = WriteScreenshot(folder, screen_.data(), kScreenWidth, kScreenHeight, &error)) {
+      last_screenshot_ = std::move(*name);
+      const std::string written = OutputFileFullName(folder, last_screenshot_);
+      window_.ShowNotice("снимок экрана: " + written, ElapsedUs());
+      WriteOutputNotice("zemrak: the screen was saved as " + written);
+      return;
+    }
   }
   std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::current_path(ec);
-  std::cerr << "zemrak: no screenshot written in " << (ec ? "the current folder" : folder.string())
+  const std::filesystem::path where = folder.empty() ? std::filesystem::current_path(ec) : folder;
+  std::cerr << "zemrak: no screenshot written in " << (ec ? "the current folder" : where.string())
             << ": " << error << "\n";
 }
 

@@ -5,8 +5,10 @@
 //
 // Desktop keys of its own, never passed to the program: Alt+Enter and F11 toggle borderless
 // full screen (from the state the window is really in, whoever changed it last), F12 writes a
-// screenshot into the current directory, F10 mutes and unmutes the audio output. The window's
-// scale and full-screen state are kept for the next run (window_settings.h).
+// screenshot into the screenshot folder (output_folders.h) and says where, F10 mutes and unmutes
+// the audio output. The window's scale, full-screen state and fit are kept for the next run
+// (window_settings.h). A failure that ends the program is shown in a message box where no
+// terminal shows standard error.
 #pragma once
 
 #include <chrono>
@@ -57,6 +59,7 @@ class SdlMachine final : public MouseDriverMachine {
   void CloseAudio() override;
   bool QuitRequested() override;
   void ShowNotice(std::string_view text) override;
+  void ShowFailure(std::string_view text) override;
 
   // For the test of the window: renders the screen into the window as a present would and reads
   // the window's drawable back (0RRRRRGGGGGBBBBB), with its size; nothing when it cannot.

@@ -32,7 +32,7 @@ void Warn(const std::string& line) { std::cerr << "zemrak: " << line << "\n"; }
 
 std::optional<WindowSettings> ParseWindowSettings(std::string_view text, std::string* problem) {
   WindowSettings settings;
-  bool has_scale = false, has_fullscreen = false;
+  bool has_scale = false, has_fullscreen = false, has_fit = false;
   int number = 0;
   const auto fail = [&](const std::string& why) -> std::optional<WindowSettings> {
     if (problem) *problem = "line " + std::to_string(number) + ": " + why;
@@ -68,6 +68,16 @@ std::optional<WindowSettings> ParseWindowSettings(std::string_view text, std::st
         return fail("fullscreen is neither yes nor no");
       }
       has_fullscreen = true;
+    } else if (name == "fit") {
+      if (has_fit) return fail("fit given twice");
+      if (value == "whole") {
+        settings.fit = ScreenFit::Whole;
+      } else if (value == "sharp") {
+        settings.fit = ScreenFit::Sharp;
+      } else {
+        return fail("fit is neither whole nor sharp");
+      }
+      has_fit = true;
     } else {
       return fail("unknown setting \"" + std::string(name) + "\"");
     }
@@ -79,6 +89,8 @@ std::string FormatWindowSettings(const WindowSettings& settings) {
   std::string text = "# The reader's window when it was last closed; written by zemrak.\n";
   if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
   text += std::string("fullscreen=") + (settings.fullscreen ? "yes" : "no") + "\n";
+  text += "# whole: the screen at a whole factor, black around it; sharp: as large as it fits.\n";
+  text += std::string("fit=") + (settings.fit == ScreenFit::Sharp ? "sharp" : "whole") + "\n";
   return text;
 }
 

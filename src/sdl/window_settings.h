@@ -1,5 +1,6 @@
-// The window's settings kept from one run to the next: the scale of the window and whether it was
-// full screen, in "window.conf" of the reader's folder under $XDG_CONFIG_HOME (or ~/.config).
+// The window's settings kept from one run to the next: the scale of the window, whether it was
+// full screen and how the screen fills it (fit=whole or fit=sharp, screen_scaling.h), in
+// "window.conf" of the reader's folder under $XDG_CONFIG_HOME (or ~/.config).
 // A settings file that cannot be read or is damaged is ignored with a one-line warning.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "sdl/screen_scaling.h"
+
 namespace zemrak {
 
 inline constexpr int kMaxWindowScale = 16;
@@ -15,6 +18,7 @@ inline constexpr int kMaxWindowScale = 16;
 struct WindowSettings {
   int scale = 0;  // the screen's whole factor in the window; 0 when none is known
   bool fullscreen = false;
+  ScreenFit fit = ScreenFit::Whole;
 
   friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };

@@ -3,11 +3,12 @@
 #include <new>
 
 #include "machine/ems.h"
+#include "machine/machine.h"
+#include "runtime/banner.h"
 #include "runtime/console.h"
 #include "runtime/cp866.h"
 #include "runtime/dos_file.h"
 #include "runtime/program_exit.h"
-#include "runtime/banner.h"
 #include "shell/issue_run.h"
 #include "shell/options.h"
 #include "storage/data_file.h"
@@ -17,12 +18,12 @@ namespace {
 
 bool g_music_on = false;
 
+// The line goes to standard error, in the terminal's character set (a foreseen failure's line is
+// CP866); started from the menu, where standard error is read by no one, the desktop shows it.
 void WriteExitLine(const ProgramExit& exit) {
-  if (exit.Where() == ProgramExit::Channel::Console) {
-    TheConsole().WriteLine(exit.Line());
-  } else {
-    WriteErrorReport(exit.Line());
-  }
+  const bool console = exit.Where() == ProgramExit::Channel::Console;
+  WriteErrorReport(console ? ConvertForConsole(exit.Line()) : exit.Line());
+  if (HasMachine()) TheMachine().ShowFailure(console ? Cp866ToUtf8(exit.Line()) : exit.Line());
 }
 
 int RunSteps() {

@@ -13,6 +13,7 @@
 #include "display/keyboard.h"
 #include "runtime/banner.h"
 #include "runtime/cp866.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
 namespace zemrak {
@@ -138,6 +139,35 @@ TEST(ExportArticle, F2InTheViewWritesTheSameFileWhereverItIsScrolled) {
   EXPECT_EQ(first, FileText(dir / "zemr0001.txt"));
   EXPECT_NE(first.find("\r\nliLNK 2\r\n"), std::string::npos);
   EXPECT_NE(first.find("\r\nline 59\r\n"), std::string::npos);
+}
+
+// Named an export folder (as the menu's starter names the documents folder), F2 writes there,
+// making the folder, and says what it wrote where: in a notice and on standard output.
+TEST(ExportArticle, F2WritesIntoTheNamedFolderAndSaysWhere) {
+  StoredArticle article = NumberedArticle("named", 3);
+  ArticleSession session(IssueContents{{article.Serialize()}, {}, 1});
+  const fs::path folder = session.Fixture().Dir().Path() / "Документы" / "Земрак";
+  ScopedEnvironment environment;
+  environment.Set("ZEMRAK_EXPORT_DIR", folder.string());
+  session.Machine().ScriptKey(100, kKeyF2);
+  session.Machine().ScriptKey(200, kKeyF2);
+  session.Machine().ScriptKey(300, kKeyEsc);
+  ArticleView view;
+  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 90);
+  ::testing::internal::CaptureStdout();
+  view.Execute();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string first = (folder / "zemr0000.txt").string();
+  const std::string second = (folder / "zemr0001.txt").string();
+  EXPECT_NE(FileText(first).find("\r\nline 2\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(second));
+  EXPECT_FALSE(fs::exists(session.Fixture().Dir().Path() / "zemr0000.txt"));
+  EXPECT_EQ(out, "zemrak: the article was written to " + first +
+                     "\nzemrak: the article was written to " + second + "\n");
+  const auto& notices = session.Machine().Notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].text, "статья записана: " + first);
+  EXPECT_EQ(notices[1].text, "статья записана: " + second);
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ TEST(ApplicationStart, FailuresAreReportedInTextModeWithExitCode1) {
     fixture.Machine().SetScreenAvailable(c.screen);
     const RunResult r = RunReader();
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.err, c.line);
+    EXPECT_EQ(r.out, "");
+    // The same line for the desktop to show where no one reads standard error.
+    EXPECT_EQ(fixture.Machine().Failures(),
+              std::vector<std::string>{c.line.substr(0, c.line.size() - 1)});
     EXPECT_FALSE(fixture.Machine().ScreenOpen());
     EXPECT_EQ(XmsFreeKb(), c.enough_memory ? kArenaKb : kArenaKb - 1);  // the Arena given back
   }
@@ -78,6 +82,7 @@ TEST(ApplicationRun, TitleThenBackgroundUntilTheWindowCloses) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, Utf8Lines(BannerLines()) + Utf8Lines(CreditLines()) + "\n");
   EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fixture.Machine().Failures().empty());
   EXPECT_FALSE(fixture.Machine().ScreenOpen());
   EXPECT_EQ(XmsFreeKb(), free_kb);
   EXPECT_GE(fixture.Machine().NowMs(), 400u);
@@ -93,6 +98,8 @@ TEST(ApplicationRun, ReadErrorTakesTheApplicationDownBeforeTheReport) {
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Runtime error 100: disk read error (zemrak6.dat)\n");
+  EXPECT_EQ(fixture.Machine().Failures(),
+            std::vector<std::string>{"Runtime error 100: disk read error (zemrak6.dat)"});
   EXPECT_FALSE(fixture.Machine().ScreenOpen());
   EXPECT_EQ(XmsFreeKb(), free_kb);  // the Arena given back
 }

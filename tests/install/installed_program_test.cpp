@@ -255,12 +255,15 @@ TEST_F(InstalledProgram, ItsStarterRenewsItsLinksAndLeavesTheReadersOwnFilesAlon
   // A link left by an installation elsewhere, and an issue file of the reader's own.
   fs::create_symlink("/nowhere/zemrak6.s3m", folder / "zemrak6.s3m");
   home.Write("data/zemrak/issue6/zemrak6.dat", "");
+  // No display: the failure's line is not shown in a message box as well.
   const std::vector<std::string> environment = {"XDG_DATA_HOME=" + (home.Path() / "data").string(),
-                                                "HOME=" + home.Path().string(), "LC_ALL=C"};
+                                                "HOME=" + home.Path().string(), "LC_ALL=C",
+                                                "DISPLAY=", "WAYLAND_DISPLAY="};
   ProcessResult r = RunProcess(Bin("zemrak-start"), {"/NoMusic"}, home.Path(), "", environment);
   // The reader read the empty file of its folder: the data file check's message.
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.out, "Ошибка: файл данных поврежден\n");
+  EXPECT_EQ(r.err, "Ошибка: файл данных поврежден\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(fs::is_symlink(folder / "zemrak6.dat"));
   EXPECT_EQ(fs::read_symlink(folder / "zemrak6.s3m"), Issue() / "zemrak6.s3m");
 
@@ -304,6 +307,13 @@ TEST_F(InstalledProgram, StartsFromTheMenuInAFolderOfItsOwnAndShowsItsTitleScree
   const std::string command =
       ExecLine(Prefix() / "share/applications" / (std::string(kAppId) + ".desktop"));
   ASSERT_EQ(command, "zemrak-start");
+  // The desktop's own folders, as xdg-user-dirs keeps them.
+  fs::create_directories(home.Path() / ".config");
+  home.Write(".config/user-dirs.dirs",
+             "# written by xdg-user-dirs-update\n"
+             "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n"
+             "XDG_PICTURES_DIR=\"$HOME/Изображения\"\n");
+  const fs::path pictures = home.Path() / "Изображения" / "Земрак";
 
   // As the menu starts it: by the name on the PATH, from the home folder.
   const pid_t pid = ::fork();
@@ -317,6 +327,7 @@ TEST_F(InstalledProgram, StartsFromTheMenuInAFolderOfItsOwnAndShowsItsTitleScree
     ::setenv("PATH", path.c_str(), 1);
     ::setenv("HOME", home.Path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home.Path() / ".config").c_str(), 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     // The system's display and message bus libraries keep allocations until the process ends.
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -326,7 +337,7 @@ TEST_F(InstalledProgram, StartsFromTheMenuInAFolderOfItsOwnAndShowsItsTitleScree
   }
 
   // F12 (the reader's own key) until a screenshot shows the title picture: it lands in the
-  // reader's folder.
+  // desktop's pictures folder, in a folder of the magazine's name made for it.
   const auto title =
       ReadPixelsPng(fs::path(ZEMRAK_TOOLS_DIR) / "sample-sources/pictures/title.png");
   ASSERT_TRUE(title);
@@ -338,8 +349,8 @@ TEST_F(InstalledProgram, StartsFromTheMenuInAFolderOfItsOwnAndShowsItsTitleScree
     for (;; ++next_shot) {
       char name[32];
       std::snprintf(name, sizeof name, "zemrak-shot-%04d.png", next_shot);
-      if (!fs::exists(folder / name)) break;
-      const auto shot = ReadPixelsPng(folder / name);
+      if (!fs::exists(pictures / name)) break;
+      const auto shot = ReadPixelsPng(pictures / name);
       if (shot && shot->pixels.size() == title->pixels.size()) {
         // The same picture but for the program's cursor over it.
         std::size_t differ = 0;
@@ -374,13 +385,24 @@ TEST_F(InstalledProgram, StartsFromTheMenuInAFolderOfItsOwnAndShowsItsTitleScree
   }
   EXPECT_TRUE(shown) << ReadText(home.Path() / "log");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(home.Path() / "log");
-  // The reader's folder holds links to the installed issue, and nothing was written elsewhere.
+  // The reader's folder holds links to the installed issue, and nothing was written elsewhere;
+  // each screenshot was announced on standard output.
   EXPECT_EQ(fs::read_symlink(folder / "zemrak6.dat"), Issue() / "zemrak6.dat");
   EXPECT_EQ(fs::read_symlink(folder / "zemrak6.s3m"), Issue() / "zemrak6.s3m");
-  for (const auto& entry : fs::directory_iterator(home.Path())) {
-    EXPECT_TRUE(entry.path().filename() == "data" || entry.path().filename() == "log")
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_TRUE(entry.path().filename() == "zemrak6.dat" ||
+                entry.path().filename() == "zemrak6.s3m")
         << entry.path();
   }
+  for (const auto& entry : fs::directory_iterator(home.Path())) {
+    const fs::path name = entry.path().filename();
+    EXPECT_TRUE(name == "data" || name == "log" || name == ".config" || name == "Изображения")
+        << entry.path();
+  }
+  const std::string log = ReadText(home.Path() / "log");
+  const std::string first_shot = (pictures / "zemrak-shot-0000.png").string();
+  EXPECT_NE(log.find("zemrak: the screen was saved as " + first_shot + "\n"), std::string::npos)
+      << log;
 }
 
 }  // namespace

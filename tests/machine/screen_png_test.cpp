@@ -28,12 +28,18 @@ TEST(ScreenPng, ScreenshotsNeverReplaceAFile) {
   dir.Write("zemrak-shot-0000.png", std::string_view("not mine"));
   dir.Write("zemrak-shot-0002.png", std::string_view("not mine either"));
   const std::vector<std::uint16_t> screen(640 * 480, 0x7C00);
-  EXPECT_EQ(WriteScreenshot(screen.data(), 640, 480), "zemrak-shot-0001.png");
-  EXPECT_EQ(WriteScreenshot(screen.data(), 640, 480), "zemrak-shot-0003.png");
+  EXPECT_EQ(WriteScreenshot({}, screen.data(), 640, 480), "zemrak-shot-0001.png");
+  EXPECT_EQ(WriteScreenshot({}, screen.data(), 640, 480), "zemrak-shot-0003.png");
   EXPECT_EQ(std::filesystem::file_size("zemrak-shot-0000.png"), 8u);
   const auto shot = ReadPixelsPng("zemrak-shot-0003.png");
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->pixels[12345], 0x7C00);
+
+  // Into a folder of their own, numbered there.
+  std::filesystem::create_directory("shots");
+  EXPECT_EQ(WriteScreenshot("shots", screen.data(), 640, 480), "zemrak-shot-0000.png");
+  EXPECT_TRUE(ReadPixelsPng("shots/zemrak-shot-0000.png"));
+  EXPECT_FALSE(WriteScreenshot("missing", screen.data(), 640, 480));
 }
 
 TEST(ScreenPng, AFileThatIsNoPngIsNotRead) {

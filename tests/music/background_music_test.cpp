@@ -268,6 +268,48 @@ TEST_F(MusicTest, TheSetUpPlaysATestTone) {
   EXPECT_LE(peak, 8000);
 }
 
+// An output remembered in the settings file that is gone since (unplugged) gives way to the
+// default output, with one line on standard error; one named in the variable for this run is
+// the user's choice, and its absence a failure.
+TEST_F(MusicTest, ARememberedOutputNoLongerThereGivesWayToTheDefaultOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> outputs;
+    std::string settings_file;
+    std::string opened_device;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"gone",
+       {"Built-in Audio"},
+       "device=\"USB Headset\" rate=44100\n",
+       "",
+       "zemrak: the audio output \"USB Headset\" is not there; the music plays through the "
+       "default output\n"},
+      {"there",
+       {"Built-in Audio", "USB Headset"},
+       "device=\"USB Headset\" rate=44100\n",
+       "USB Headset",
+       ""},
+      {"the default", {"Built-in Audio"}, "rate=44100\n", "", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    MusicFolder folder;
+    folder.Machine().SetAudioOutputNames(c.outputs);
+    std::filesystem::create_directories(folder.ConfigDir() / "zemrak");
+    folder.fixture.Dir().Write("config/zemrak/sound.conf", c.settings_file);
+    folder.ScriptReading(100, 1000);
+    const RunResult r = RunReader({});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, Epilogue());
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(folder.Machine().OpenedAudio().device, c.opened_device);
+    EXPECT_EQ(folder.Machine().OpenedAudio().sample_rate, 44100);  // the rest of the file holds
+    EXPECT_GT(Loud(folder.Machine().RenderedAudio16(), 0, 44100 * 2), 44100u / 10);
+  }
+}
+
 TEST_F(MusicTest, FailuresEndTheProgramInTextModeWithExitCode1) {
   struct Case {
     const char* what;
@@ -330,8 +372,9 @@ TEST_F(MusicTest, FailuresEndTheProgramInTextModeWithExitCode1) {
       line.replace(at, 4, conf.string());
     }
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out.substr(0, line.size()), line);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.err.substr(0, line.size()), line);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
     EXPECT_FALSE(folder.Machine().ScreenOpen());
     EXPECT_FALSE(folder.Machine().AudioOpen());
     EXPECT_EQ(folder.Count("OpenScreen"), 0) << "before any screen";

@@ -227,7 +227,8 @@ TEST(SectionView, MoreEntriesThanTheListHoldsIsADamagedDataFile) {
   s.Key(100, kKeyEnter);
   const SessionResult r = s.Run();
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.out, "Ошибка: файл данных поврежден\n");
+  EXPECT_EQ(r.err, "Ошибка: файл данных поврежден\n");
+  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(s.Machine().ScreenOpen());
 }
 

@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -180,6 +183,97 @@ TEST(ScreenPresenter, APictureOfAnotherSizeOrFormatIsDrawnWhole) {
   EXPECT_EQ(presenter.Render(screen, other.get(), false), (PixelRect{0, 0, 1280, 960}));
   EXPECT_EQ(FirstWrongPixel(screen, other.get()), "");
   EXPECT_EQ(presenter.Render(screen, nullptr, false), PixelRect{});
+}
+
+// The sharp fit worked out the long way, as its description says: the screen made `factor` times
+// larger by repeating pixels, then each picture pixel's centre looked up in that large picture and
+// its colour interpolated linearly between the four large pixels around it.
+std::uint32_t SharpReference(const Screen& screen, const ScreenPlacement& place, int x, int y) {
+  if (x < place.x || y < place.y || x >= place.x + place.width || y >= place.y + place.height) {
+    return 0;
+  }
+  const int factor = PlacementFactor(place);
+  const auto axis = [factor](int i, int placed, int size, int& a, int& b, double& f) {
+    const double large = double(size) * factor;
+    const double u = std::clamp((i + 0.5) * large / placed - 0.5, 0.0, large - 1);
+    const int left = int(u);
+    f = u - left;
+    a = left / factor;
+    b = std::min(left + 1, int(large) - 1) / factor;
+  };
+  int x0, x1, y0, y1;
+  double fx, fy;
+  axis(x - place.x, place.width, kScreenWidth, x0, x1, fx);
+  axis(y - place.y, place.height, kScreenHeight, y0, y1, fy);
+  const auto at = [&screen](int sx, int sy, int shift) {
+    return double((ScreenColourRgb(screen[std::size_t(sy) * kScreenWidth + sx] & 0x7FFF) >> shift) &
+                  0xFF);
+  };
+  std::uint32_t rgb = 0;
+  for (int shift : {16, 8, 0}) {
+    const double top = at(x0, y0, shift) * (1 - fx) + at(x1, y0, shift) * fx;
+    const double bottom = at(x0, y1, shift) * (1 - fx) + at(x1, y1, shift) * fx;
+    rgb |= std::uint32_t(std::lround(top * (1 - fy) + bottom * fy)) << shift;
+  }
+  return rgb;
+}
+
+// The first pixel further than `tolerance` in a colour from the sharp fit's reference.
+std::string FirstPixelOffTheSharpFit(const Screen& screen, SDL_Surface* picture, int tolerance) {
+  const ScreenPlacement place = PlaceScreen(picture->w, picture->h, ScreenFit::Sharp);
+  for (int y = 0; y < picture->h; ++y) {
+    for (int x = 0; x < picture->w; ++x) {
+      const std::uint32_t got = RgbAt(picture, x, y);
+      const std::uint32_t want = SharpReference(screen, place, x, y);
+      for (int shift : {16, 8, 0}) {
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) {
+          return std::to_string(x) + "," + std::to_string(y);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+TEST(ScreenPresenter, FittedSharpTheScreenFillsTheHeightBlendedOnlyBetweenPixels) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : {Case{1920, 1200}, Case{1000, 700}, Case{2000, 1500}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Picture picture = MakePicture(c.width, c.height, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(picture, nullptr);
+    ScreenPresenter presenter;
+    presenter.SetFit(ScreenFit::Sharp);
+    Screen screen = PatternScreen();
+    EXPECT_EQ(presenter.Render(screen, picture.get(), false), (PixelRect{0, 0, c.width, c.height}));
+    EXPECT_EQ(FirstPixelOffTheSharpFit(screen, picture.get(), 2), "");
+
+    // A changed pixel redraws the picture pixels its colour is blended into, and those only.
+    At(screen, 320, 240) ^= 0x7FFF;
+    const PixelRect changed = presenter.Render(screen, picture.get(), false);
+    EXPECT_FALSE(changed.Empty());
+    EXPECT_LE(changed.width, 2 + c.width / kScreenWidth + 1);
+    EXPECT_LE(changed.height, 2 + c.height / kScreenHeight + 1);
+    EXPECT_EQ(FirstPixelOffTheSharpFit(screen, picture.get(), 2), "");
+  }
+
+  // Inside a large pixel nothing is blended: on 1920 x 1200 (twice, then 1.25 times) the middle
+  // column of the three or four that show a screen column has its colour exactly.
+  const Picture picture = MakePicture(1920, 1200, SDL_PIXELFORMAT_RGB888);
+  ScreenPresenter presenter;
+  presenter.SetFit(ScreenFit::Sharp);
+  Screen screen = BlankScreen();
+  At(screen, 1, 1) = 0x7FFF;
+  presenter.Render(screen, picture.get(), false);
+  EXPECT_EQ(RgbAt(picture.get(), 160 + 3, 3), 0xFFFFFFu);
+  EXPECT_EQ(RgbAt(picture.get(), 160 + 0, 0), 0u);
+  EXPECT_EQ(RgbAt(picture.get(), 159, 600), 0u);  // the border stays black
+
+  // At a whole factor the sharp fit is the whole one, pixel for pixel.
+  const Picture exact = MakePicture(1280, 960, SDL_PIXELFORMAT_RGB888);
+  presenter.Render(PatternScreen(), exact.get(), false);
+  EXPECT_EQ(FirstWrongPixel(PatternScreen(), exact.get()), "");
 }
 
 }  // namespace

@@ -77,6 +77,34 @@ TEST(ScreenScaling, TheScreenIsCentredAtAWholeFactorWithBlackBorders) {
   }
 }
 
+TEST(ScreenScaling, FittedSharpTheScreenIsAsLargeAsItsProportionsAllow) {
+  struct Case {
+    int drawable_w, drawable_h;
+    ScreenPlacement place;
+    int factor;  // the whole factor it is drawn from before the linear step
+  };
+  const Case cases[] = {
+      {1920, 1200, {160, 0, 1600, 1200}, 2},  // the height filled: no rows of black
+      {1920, 1080, {240, 0, 1440, 1080}, 2},
+      {1280, 960, {0, 0, 1280, 960}, 2},  // a whole factor: the same as whole
+      {3840, 2160, {480, 0, 2880, 2160}, 4},
+      {1000, 700, {33, 0, 933, 700}, 1},
+      {320, 480, {0, 120, 320, 240}, 1},  // smaller than the screen: shrunk, as whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.drawable_w) + " x " + std::to_string(c.drawable_h));
+    const ScreenPlacement place = PlaceScreen(c.drawable_w, c.drawable_h, ScreenFit::Sharp);
+    EXPECT_EQ(place, c.place);
+    EXPECT_EQ(PlacementFactor(place), c.factor);
+  }
+  // The pointer goes back through the same placement: 1600 columns show 640, 2.5 each.
+  EXPECT_EQ(WindowToScreen(160, 0, 1920, 1200, 1920, 1200, ScreenFit::Sharp), (ScreenPoint{0, 0}));
+  EXPECT_EQ(WindowToScreen(162, 2, 1920, 1200, 1920, 1200, ScreenFit::Sharp), (ScreenPoint{1, 1}));
+  EXPECT_EQ(WindowToScreen(1759, 1199, 1920, 1200, 1920, 1200, ScreenFit::Sharp),
+            (ScreenPoint{639, 479}));
+  EXPECT_EQ(WindowToScreen(159, 0, 1920, 1200, 1920, 1200, ScreenFit::Sharp), (ScreenPoint{-1, 0}));
+}
+
 TEST(ScreenScaling, PointerPositionsMapBackThroughScaleAndLetterbox) {
   struct Case {
     const char* what;

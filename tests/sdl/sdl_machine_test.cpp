@@ -32,6 +32,7 @@
 #include "sdl/window_settings.h"
 #include "sdl/x11_window.h"
 #include "support/run_in_child.h"
+#include "support/scoped_environment.h"
 #include "support/sdl/desktop_input.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
@@ -130,11 +131,18 @@ void CheckTheWindow() {
 
   {
     SCOPED_TRACE("F12 writes the screen into the current directory and is not a key");
+    ::testing::internal::CaptureStdout();
     PushDesktopKeyDown(kUsbF12);
     PushDesktopKeyDown(kUsbF12, {}, /*repeat=*/true);  // held: one screenshot only
     machine.IdleWait(100);                             // takes the desktop's events in at once
+    const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(machine.ReadKeyWord(), 0);
     EXPECT_EQ(machine.Diagnose().last_screenshot, "zemrak-shot-0000.png");
+    // It says what it wrote where: one line on standard output, and in the window's title.
+    const std::string written = (dir.Path() / "zemrak-shot-0000.png").string();
+    EXPECT_EQ(said, "zemrak: the screen was saved as " + written + "\n");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(machine.Diagnose().window)),
+              "Земрак — снимок экрана: " + written);
     EXPECT_FALSE(std::filesystem::exists("zemrak-shot-0001.png"));
     const auto shot = ReadPixelsPng("zemrak-shot-0000.png");
     ASSERT_TRUE(shot);
@@ -142,6 +150,20 @@ void CheckTheWindow() {
     for (int i = 0; i < 640 * 480; i += 97) {
       ASSERT_EQ(shot->pixels[i], Picture(i % 640, i / 640) & 0x7FFF) << i;
     }
+  }
+
+  {
+    SCOPED_TRACE("F12 with a screenshot folder named writes there, making the folder");
+    const std::filesystem::path folder = dir.Path() / "Изображения" / "Земрак";
+    test_support::ScopedEnvironment environment;
+    environment.Set("ZEMRAK_SCREENSHOT_DIR", folder.string());
+    ::testing::internal::CaptureStdout();
+    PushDesktopKeyDown(kUsbF12);
+    machine.IdleWait(100);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "zemrak: the screen was saved as " +
+                        (folder / "zemrak-shot-0000.png").string() + "\n");
+    EXPECT_TRUE(ReadPixelsPng(folder / "zemrak-shot-0000.png"));
   }
 
   {
@@ -388,6 +410,28 @@ void CheckKeptSettings() {
     machine.CloseScreen();
     // and replaced by what this run ended with
     EXPECT_EQ(ReadText(settings), FormatWindowSettings({.scale = 2, .fullscreen = false}));
+  }
+
+  {
+    SCOPED_TRACE("fitted sharp, the full screen is filled to its height, and the fit is kept");
+    std::ofstream(settings) << "scale=2\nfullscreen=yes\nfit=sharp\n";
+    ASSERT_TRUE(machine.OpenScreen());
+    std::fill_n(machine.ScreenPixels(), 640 * 480, std::uint16_t{0x7FFF});
+    machine.ScreenChanged();
+    ASSERT_TRUE(WaitUntil(machine, [&] { return WindowWidth(machine) == 1920; }));
+    const auto content = machine.ReadWindowContent();
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->width, 1920);
+    ASSERT_EQ(content->height, 1080);
+    // 1440 x 1080 in the middle (a whole factor would leave it at 1280 x 960).
+    const auto at = [&](int x, int y) { return content->pixels[std::size_t(y) * 1920 + x]; };
+    EXPECT_EQ(at(240, 0), 0x7FFF);
+    EXPECT_EQ(at(1679, 1079), 0x7FFF);
+    EXPECT_EQ(at(239, 540), 0);
+    EXPECT_EQ(at(1680, 540), 0);
+    machine.CloseScreen();
+    EXPECT_EQ(ParseWindowSettings(ReadText(settings), nullptr),
+              (WindowSettings{.scale = 2, .fullscreen = true, .fit = ScreenFit::Sharp}));
   }
 }
 

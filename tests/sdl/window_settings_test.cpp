@@ -20,7 +20,8 @@ TEST(WindowSettings, ReadsWhatItWritesAndRefusesDamage) {
   for (const WindowSettings& settings :
        {WindowSettings{}, WindowSettings{.scale = 1, .fullscreen = false},
         WindowSettings{.scale = 3, .fullscreen = true},
-        WindowSettings{.scale = kMaxWindowScale, .fullscreen = false}}) {
+        WindowSettings{.scale = kMaxWindowScale, .fullscreen = false},
+        WindowSettings{.scale = 2, .fullscreen = true, .fit = ScreenFit::Sharp}}) {
     std::string problem;
     EXPECT_EQ(ParseWindowSettings(FormatWindowSettings(settings), &problem), settings) << problem;
   }
@@ -34,6 +35,10 @@ TEST(WindowSettings, ReadsWhatItWritesAndRefusesDamage) {
       {"", WindowSettings{}, ""},
       {"# a comment\n\n  scale = 2 \r\nfullscreen=yes", WindowSettings{2, true}, ""},
       {"fullscreen=no\n", WindowSettings{0, false}, ""},
+      {"fit=sharp\nfullscreen=yes\n", WindowSettings{0, true, ScreenFit::Sharp}, ""},
+      {"fit=whole\n", WindowSettings{0, false, ScreenFit::Whole}, ""},
+      {"fit=smooth\n", std::nullopt, "line 1: fit is neither whole nor sharp"},
+      {"fit=sharp\nfit=sharp\n", std::nullopt, "line 2: fit given twice"},
       {"scale=0\n", std::nullopt, "line 1: scale is not a whole number from 1 to 16"},
       {"scale=17\n", std::nullopt, "line 1: scale is not a whole number from 1 to 16"},
       {"scale=2x\n", std::nullopt, "line 1: scale is not a whole number from 1 to 16"},

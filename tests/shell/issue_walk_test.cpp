@@ -126,8 +126,12 @@ TEST(IssueWalk, TheSampleFromTheTitleToTheExitItem) {
   std::string epilogue;
   for (const std::string& line : BannerLines()) epilogue += Cp866ToUtf8(line) + "\n";
   for (const std::string& line : CreditLines()) epilogue += Cp866ToUtf8(line) + "\n";
-  EXPECT_EQ(r.out, epilogue + "\n");
-  EXPECT_TRUE(std::filesystem::exists(s.Fixture().Dir().Path() / "zemr0000.txt"));
+  // The export said where it wrote, on standard output and in a notice.
+  const std::string exported = (s.Fixture().Dir().Path() / "zemr0000.txt").string();
+  EXPECT_EQ(r.out, "zemrak: the article was written to " + exported + "\n" + epilogue + "\n");
+  EXPECT_TRUE(std::filesystem::exists(exported));
+  ASSERT_FALSE(s.Machine().Notices().empty());
+  EXPECT_EQ(s.Machine().Notices().front().text, "статья записана: " + exported);
   EXPECT_EQ(s.Machine().PendingInputs(), 0u);
 }
 

@@ -194,7 +194,15 @@ TEST(IssueWindow, TheSampleWalkedWithRealKeysAndPointer) {
   std::string epilogue;
   for (const std::string& line : BannerLines()) epilogue += Cp866ToUtf8(line) + "\n";
   for (const std::string& line : CreditLines()) epilogue += Cp866ToUtf8(line) + "\n";
-  EXPECT_EQ(r.out, epilogue + "\n");
+  // Each screenshot said where it went, before the epilogue.
+  std::string said, rest = r.out;
+  const std::string kSaved = "zemrak: the screen was saved as " + (dir.Path() / "").string();
+  while (rest.rfind(kSaved, 0) == 0) {
+    said += rest.substr(0, rest.find('\n') + 1);
+    rest.erase(0, rest.find('\n') + 1);
+  }
+  EXPECT_NE(said.find(kSaved + "zemrak-shot-0000.png\n"), std::string::npos) << r.out;
+  EXPECT_EQ(rest, epilogue + "\n");
 }
 
 }  // namespace
