@@ -153,7 +153,8 @@ TEST(ExportArticle, F2WritesIntoTheNamedFolderAndSaysWhere) {
   session.Machine().ScriptKey(200, kKeyF2);
   session.Machine().ScriptKey(300, kKeyEsc);
   ArticleView view;
-  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 90);
+  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   ::testing::internal::CaptureStdout();
   view.Execute();
   const std::string out = ::testing::internal::GetCapturedStdout();

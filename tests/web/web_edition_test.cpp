@@ -507,7 +507,8 @@ std::vector<std::uint16_t> ReaderArticleScreen(std::uint16_t number) {
   Application application;
   application.Init();
   ArticleView view;
-  view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 90);
+  view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   view.Draw();
   if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
     fixture.Machine().SavePng(fs::path(keep) / ("reader-" + std::to_string(number) + ".png"));
