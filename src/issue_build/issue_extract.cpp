@@ -133,6 +133,15 @@ void FitArticle(StoredArticle& article, std::uint16_t n, bool info, const PartNa
   }
 }
 
+// A resource whose stream is damaged (`stream_ok` false) or whose data runs out (`parsed`
+// false): what could be read of it stands in, or an empty one.
+void RepairedStream(const std::string& part, bool stream_ok, bool parsed, RepairList& repairs) {
+  if (stream_ok && parsed) return;
+  repairs.Add(part, std::string(stream_ok ? "it runs past the end of its data"
+                                          : "its compressed stream is damaged") +
+                        (parsed ? "; the part it decodes to stands in" : "; an empty one stands in"));
+}
+
 // The same for a list: entries beyond the reader's 100 left out, line-end codes as spaces.
 void FitList(ListResource& list, const std::string& part, RepairList& repairs) {
   if (list.Entries.size() > ListResource::kMaxEntries) {
@@ -231,7 +240,8 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
       FitSection(block, "section " + std::to_string(n), repairs);
       source = SectionSource(block, names, part_warnings);
     } catch (const ProgramExit&) {
-      part_warnings.push_back("its block runs past the end of the file; written empty");
+      repairs.Add("section " + std::to_string(n),
+                  "its block runs past the end of the file; an empty one stands in");
     }
     for (const auto& w : part_warnings)
       warnings.push_back("section " + std::to_string(n) + ": " + w);
@@ -243,7 +253,6 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     std::vector<std::string> part_warnings;
     std::string source = "\n";
     const DecodedResource resource = issue.ResourceAt(issue.ListOffset(n));
-    if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
       ListResource list = ListResource::Parse(resource.Bytes);
       const std::size_t repaired = repairs.Items().size();
@@ -252,8 +261,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
         keep_tail("lists", name, resource.Bytes, list.Serialize(), part_warnings);
       }
       source = ListSource(list, part_warnings);
+      RepairedStream("list " + std::to_string(n), resource.Ok(), true, repairs);
     } catch (const ProgramExit&) {
-      part_warnings.push_back("it runs past the end of its data; written empty");
+      RepairedStream("list " + std::to_string(n), resource.Ok(), false, repairs);
     }
     for (const auto& w : part_warnings) warnings.push_back("list " + std::to_string(n) + ": " + w);
     WriteText(out_dir / "lists" / (name + ".tsv"), source);
@@ -264,7 +274,6 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
     std::vector<std::string> part_warnings;
     std::string source = "title:\n---\n";
     const DecodedResource resource = issue.ResourceAt(issue.ArticleOffset(n));
-    if (!resource.Ok()) part_warnings.push_back("its compressed stream is damaged");
     try {
       StoredArticle article = StoredArticle::Parse(resource.Bytes);
       const std::size_t repaired = repairs.Items().size();
@@ -290,8 +299,9 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
         }
       }
       source = ArticleSource(article, names, picture_path, part_warnings);
+      RepairedStream("article " + std::to_string(n), resource.Ok(), true, repairs);
     } catch (const ProgramExit&) {
-      part_warnings.push_back("it runs past the end of its data; written empty");
+      RepairedStream("article " + std::to_string(n), resource.Ok(), false, repairs);
     }
     for (const auto& w : part_warnings)
       warnings.push_back("article " + std::to_string(n) + ": " + w);
@@ -375,7 +385,13 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   }
   const CoverBlock cover_read = ReadCoverBlock(issue, header.CoverBlockOffset);
   const SectionBlock& cover = cover_read.Block;
-  if (!cover_read.Readable) warnings.push_back("the cover block cannot be read");
+  if (!cover_read.Readable) {
+    repairs.Add("the cover block", "it cannot be read; four empty entries stand in");
+  }
+  if (!header.SignatureValid()) {
+    repairs.Add("the header", "its signature is not \"Zemrak\" and a zero byte; the sources "
+                              "build a file with it");
+  }
   if (cover_read.Count > cover.Items.size() && cover.Items.size() >= 4) {
     // Cut short by the file's end: the count and the bytes of the entry it cuts come along.
     manifest += "cover_count = " + std::to_string(cover_read.Count) + "\n";
