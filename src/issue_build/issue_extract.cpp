@@ -142,7 +142,8 @@ void RepairedStream(const std::string& part, bool stream_ok, bool parsed, Repair
                         (parsed ? "; the part it decodes to stands in" : "; an empty one stands in"));
 }
 
-// The same for a list: entries beyond the reader's 100 left out, line-end codes as spaces.
+// The same for a list: entries beyond the reader's 100 left out, line-end codes as spaces, values
+// below 0 as 0.
 void FitList(ListResource& list, const std::string& part, RepairList& repairs) {
   if (list.Entries.size() > ListResource::kMaxEntries) {
     repairs.Add(part, "it counts " + std::to_string(list.Entries.size()) + " entries; the first " +
@@ -150,12 +151,16 @@ void FitList(ListResource& list, const std::string& part, RepairList& repairs) {
                           ", all the reader takes, are kept");
     list.Entries.resize(ListResource::kMaxEntries);
   }
-  bool line_ends = false;
+  bool line_ends = false, negative = false;
   list.Title = WithoutLineEnds(list.Title, line_ends);
   for (ChartEntry& e : list.Entries) {
     e.Label = WithoutLineEnds(e.Label, line_ends);
     e.Unit = WithoutLineEnds(e.Unit, line_ends);
+    negative = negative || e.Value < 0;
+    e.Value = std::max<std::int16_t>(e.Value, 0);
   }
+  // The sources hold values from 0 up; the chart draws no bar for a value below 0 either.
+  if (negative) repairs.Add(part, "its values below 0 are written as 0");
   if (line_ends) repairs.Add(part, "the codes of CR and LF in its texts are written as spaces");
 }
 
