@@ -56,7 +56,7 @@ DecodedResource IssueFile::ResourceAt(std::int64_t offset) const {
   return result;
 }
 
-IssueFile::StreamFit IssueFile::FitOfStream(std::int64_t offset) const {
+std::int64_t IssueFile::StoredBytes(std::int64_t offset) const {
   if (known_offsets_.empty()) {
     const DataFileHeader& h = header_;
     known_offsets_ = {h.CoverBlockOffset, h.BackgroundPicture, h.ListBackground, h.ExitAnimation,
@@ -68,10 +68,14 @@ IssueFile::StreamFit IssueFile::FitOfStream(std::int64_t offset) const {
     }
     std::sort(known_offsets_.begin(), known_offsets_.end());
   }
-  StreamFit fit;
   const auto next = std::upper_bound(known_offsets_.begin(), known_offsets_.end(), offset);
-  if (offset < 0 || next == known_offsets_.end()) return fit;
-  fit.StoredBytes = *next - offset;
+  return offset < 0 || next == known_offsets_.end() ? 0 : *next - offset;
+}
+
+IssueFile::StreamFit IssueFile::FitOfStream(std::int64_t offset) const {
+  StreamFit fit;
+  fit.StoredBytes = StoredBytes(offset);
+  if (fit.StoredBytes == 0) return fit;
   const auto stored = From(offset).first(static_cast<std::size_t>(fit.StoredBytes));
   // The stored bytes one at a time: what the decoder has asked for when it stops is then at
   // most the few bytes its bit buffer reads ahead beyond its end code.

@@ -43,8 +43,10 @@ class IssueFile {
   // Decodes the compressed stream at offset.
   DecodedResource ResourceAt(std::int64_t offset) const;
 
-  // How the stream at offset lies in the bytes stored for it: those up to the next offset the
-  // header or a table names, or the file's end.
+  // The bytes stored for the part at offset: those up to the next offset the header or a table
+  // names, or the file's end; 0 for an offset outside the file.
+  std::int64_t StoredBytes(std::int64_t offset) const;
+  // How the stream at offset lies in the bytes stored for it.
   struct StreamFit {
     std::int64_t StoredBytes = 0;
     bool RunsPast = false;         // its end code lies beyond them, in what comes next

@@ -104,35 +104,9 @@ PartNames NamesOf(const DataFileHeader& header) {
                    name_of("list", header.ListCount)};
 }
 
-// Every offset the file names, and its end: what lies between two of them is one stored part.
-std::vector<std::int64_t> KnownOffsets(const IssueFile& issue) {
-  const DataFileHeader& h = issue.Header();
-  std::vector<std::int64_t> offsets = {h.CoverBlockOffset,
-                                       h.BackgroundPicture,
-                                       h.ListBackground,
-                                       h.ExitAnimation,
-                                       h.InfoAnimation,
-                                       h.InfoPicture,
-                                       h.CoverPicture1,
-                                       h.CoverPicture2,
-                                       h.CoverPicture3,
-                                       h.CoverPicture4,
-                                       h.ArticleBackdrop,
-                                       h.TitlePicture,
-                                       static_cast<std::int64_t>(issue.Bytes().size())};
-  for (unsigned n = 1; n <= h.SectionCount; ++n) offsets.push_back(issue.SectionOffset(n));
-  for (unsigned n = 1; n <= h.ListCount; ++n) offsets.push_back(issue.ListOffset(n));
-  for (unsigned n = 1; n <= h.ArticleCount; ++n) offsets.push_back(issue.ArticleOffset(n));
-  std::sort(offsets.begin(), offsets.end());
-  return offsets;
-}
-
 std::string Stored(const IssueFile& issue, std::int64_t offset) {
-  static std::vector<std::int64_t> offsets;
-  if (offsets.empty()) offsets = KnownOffsets(issue);
-  const auto next = std::upper_bound(offsets.begin(), offsets.end(), offset);
-  if (offset < 0 || next == offsets.end()) return "";
-  return ", " + std::to_string(*next - offset) + " bytes stored";
+  const std::int64_t stored = issue.StoredBytes(offset);
+  return stored > 0 ? ", " + std::to_string(stored) + " bytes stored" : "";
 }
 
 void PrintPicture(const IssueFile& issue, const char* what, std::int32_t offset) {
