@@ -16,8 +16,8 @@ namespace zemrak {
 
 inline constexpr std::uint16_t kAnimatedFrameWidth = 200;
 inline constexpr std::uint16_t kAnimatedFrameHeight = 160;
-// A frame as the Arena holds it: the ImageBlock header, 32,000 pixels and the conversion buffer's remaining 774
-// bytes, as the frames have always been laid into the Arena.
+// A frame as the Arena holds it: the ImageBlock header, 32,000 pixels and the conversion buffer's
+// remaining 774 bytes, as the frames have always been laid into the Arena.
 inline constexpr std::int32_t kAnimatedFrameBytes = 64778;
 inline constexpr std::uint16_t kMaxAnimatedFrames = 100;
 

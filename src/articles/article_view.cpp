@@ -21,8 +21,8 @@ constexpr std::int16_t kScrollDownBelowY = 450;
 constexpr std::int16_t kScrollUpAboveY = 20;
 
 constexpr KeyCommand kKeys[] = {
-    {kKeyDown, CmNext},   {kKeyUp, CmPrevious}, {kKeyPgDn, CmPageDown}, {kKeyPgUp, CmPageUp},
-    {kKeyEsc, CmCancel},  {kKeyF2, CmExport},   {kKeyEnter, CmOpen},    {kKeyTab, CmNextLink},
+    {kKeyDown, CmNext},  {kKeyUp, CmPrevious}, {kKeyPgDn, CmPageDown}, {kKeyPgUp, CmPageUp},
+    {kKeyEsc, CmCancel}, {kKeyF2, CmExport},   {kKeyEnter, CmOpen},    {kKeyTab, CmNextLink},
 };
 
 std::int16_t Int16(int value) { return static_cast<std::int16_t>(value); }
@@ -54,8 +54,7 @@ void ArticleView::Init(std::string_view file_name, std::uint16_t article, const 
   const auto delivered = [&](std::size_t count) {
     return ReadArenaBytes(ArticlePos, std::min(count, static_cast<std::size_t>(ArticleBytes)));
   };
-  const std::optional<std::size_t> extent =
-      ShownArticle::Extent(delivered(ArticleHeader::kBytes));
+  const std::optional<std::size_t> extent = ShownArticle::Extent(delivered(ArticleHeader::kBytes));
   std::optional<ShownArticle> shown =
       extent ? ShownArticle::Parse(delivered(*extent)) : std::nullopt;
   if (!shown) FailDamagedDataFile();

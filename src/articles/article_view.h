@@ -31,10 +31,10 @@ class ArticleView : public View {
   // Arena position.
   //
   // Saves the screen under `bounds`, decompresses the article into the Arena above it, reads its
-  // header, items and text, and shows the background picture (with the backdrop in the full-screen place).
-  // An article that cannot be found or decompressed shows as an empty page. More items than the
-  // view holds, or more lines than the header announces, end the program as a damaged data file.
-  // When the Arena has no room for the saved screen and the whole article, the view draws
+  // header, items and text, and shows the background picture (with the backdrop in the full-screen
+  // place). An article that cannot be found or decompressed shows as an empty page. More items than
+  // the view holds, or more lines than the header announces, end the program as a damaged data
+  // file. When the Arena has no room for the saved screen and the whole article, the view draws
   // nothing and Execute closes it at once.
   void Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
             std::int32_t background, ArticlePlace place);

@@ -16,8 +16,8 @@ constexpr std::size_t kCenterWidth = 80;
 // The colours a colour code at i switches to, when one stands there.
 bool ReadColourCode(std::string_view text, std::size_t i, ColourPair& colours) {
   if (!ColourCodeAt(text, i)) return false;
-  colours = MakeColourPair(TextPalette[ColourDigit(text[i + 3])],
-                           TextPalette[ColourDigit(text[i + 2])]);
+  colours =
+      MakeColourPair(TextPalette[ColourDigit(text[i + 3])], TextPalette[ColourDigit(text[i + 2])]);
   return true;
 }
 

@@ -64,8 +64,8 @@ class FlicDecoder {
   // animation has no more frames, the buffer then untouched. The same buffer is passed every time
   // and left alone between calls: most frames only change the one before.
   //
-  // Where the old reader's rules would loop for ever or write outside the buffer, the decoder ends the
-  // animation (a chunk or sub-chunk size that does not move on, the end of the file before the
+  // Where the old reader's rules would loop for ever or write outside the buffer, the decoder ends
+  // the animation (a chunk or sub-chunk size that does not move on, the end of the file before the
   // chunk that ends the animation, a frame larger than 64,000 pixels) or stops the sub-chunk (a
   // write outside the 64,000 pixel bytes, data cut short); a sub-chunk larger than the chunk
   // buffer is decoded from what the buffer holds and the rest skipped. Each is kept as a problem.

@@ -129,38 +129,44 @@ class Checker {
   }
 };
 
+// Where a section block's count lies, and an item's title and target within the item.
+constexpr std::int64_t kCountAt = SectionBlock::Layout::ItemCount.Offset;
+constexpr std::int64_t kTitleAt = SectionItem::Layout::Title.Offset;
+constexpr std::int64_t kTargetAt = SectionItem::Layout::Target.Offset;
+
 void Checker::CheckSection(std::int64_t offset, const std::string& what) {
   if (!FirstVisit(sections_checked_, offset)) return;
   Guarded(offset, what, [&] {
     const SectionBlock block = issue_.SectionAt(offset);
     if (block.Items.size() > kMaxSectionEntries) {
-      Problem(offset + 80, what + " has " + std::to_string(block.Items.size()) +
-                               " entries; the section view holds " +
-                               std::to_string(kMaxSectionEntries));
+      Problem(offset + kCountAt, what + " has " + std::to_string(block.Items.size()) +
+                                     " entries; the section view holds " +
+                                     std::to_string(kMaxSectionEntries));
     }
     std::size_t longest = 0;
     for (std::size_t i = 0; i < block.Items.size(); ++i) {
       const SectionItem& item = block.Items[i];
-      const std::int64_t at = offset + 82 + 84 * static_cast<std::int64_t>(i);
+      const std::int64_t at = offset + static_cast<std::int64_t>(SectionBlock::ItemOffset(i));
       const std::string entry = what + " entry " + std::to_string(i + 1);
-      const std::uint8_t length = issue_.Bytes()[static_cast<std::size_t>(at + 1)];
+      const std::uint8_t length = issue_.Bytes()[static_cast<std::size_t>(at + kTitleAt)];
       if (length > SectionItem::kTitleMax) {
-        Problem(at + 1, entry + ": title length " + std::to_string(length) + " exceeds 80");
+        Problem(at + kTitleAt, entry + ": title length " + std::to_string(length) + " exceeds " +
+                                   std::to_string(SectionItem::kTitleMax));
       }
       longest = std::max(longest, item.Title.size());
       switch (static_cast<SectionItemKind>(item.Kind)) {
         case SectionItemKind::Heading:
           break;
         case SectionItemKind::Article:
-          Target(at + 82, entry, item.Target, header_.ArticleCount, "article");
+          Target(at + kTargetAt, entry, item.Target, header_.ArticleCount, "article");
           Opens(opened_articles_, item.Target, header_.ArticleCount, &IssueFile::ArticleOffset);
           break;
         case SectionItemKind::Section:
-          Target(at + 82, entry, item.Target, header_.SectionCount, "section");
+          Target(at + kTargetAt, entry, item.Target, header_.SectionCount, "section");
           Opens(opened_sections_, item.Target, header_.SectionCount, &IssueFile::SectionOffset);
           break;
         case SectionItemKind::List:
-          Target(at + 82, entry, item.Target, header_.ListCount, "list");
+          Target(at + kTargetAt, entry, item.Target, header_.ListCount, "list");
           Opens(opened_lists_, item.Target, header_.ListCount, &IssueFile::ListOffset);
           break;
         default:
@@ -178,30 +184,34 @@ void Checker::CheckSection(std::int64_t offset, const std::string& what) {
 void Checker::CheckCover() {
   const std::int64_t offset = header_.CoverBlockOffset;
   const std::int64_t size = static_cast<std::int64_t>(issue_.Bytes().size());
-  if (offset < 0 || offset + 82 + 4 * 84 > size) {
+  constexpr std::size_t kEntries = DataFileHeader::kCoverEntries;
+  if (offset < 0 || offset + static_cast<std::int64_t>(SectionBlock::ItemOffset(kEntries)) > size) {
     Problem(offset, "cover block: its four entries do not lie within the file");
     return;
   }
   const auto bytes = issue_.From(offset);
-  const std::uint16_t count = static_cast<std::uint16_t>(bytes[80] | bytes[81] << 8);
-  if (count < 4) {
-    Problem(offset + 80,
+  const std::uint16_t count =
+      SectionBlock::ParseHead(bytes.first<SectionBlock::kItemsOffset>()).ItemCount;
+  if (count < kEntries) {
+    Problem(offset + kCountAt,
             "cover block has " + std::to_string(count) + " entries; the cover reads four");
-  } else if (count > 4) {
+  } else if (count > kEntries) {
     // The entries beyond the fourth are never read, so a file that ends among them is no harm.
-    const std::int64_t whole = (size - offset - 82) / 84;
-    Warning(offset + 80,
+    const std::int64_t whole =
+        (size - offset - static_cast<std::int64_t>(SectionBlock::kItemsOffset)) /
+        static_cast<std::int64_t>(SectionItem::kBytes);
+    Warning(offset + kCountAt,
             "cover block has " + std::to_string(count) +
                 " entries; the cover shows the first four" +
                 (whole < count ? "; the file ends within entry " + std::to_string(whole + 1)
                                : std::string()));
   }
-  for (std::size_t k = 0; k < 4; ++k) {
-    const std::size_t at = 82 + 84 * k;
+  for (std::size_t k = 0; k < kEntries; ++k) {
+    const std::size_t at = SectionBlock::ItemOffset(k);
     const SectionItem item = SectionItem::Parse(bytes.subspan(at).first<SectionItem::kBytes>());
     const std::string entry = "cover entry " + std::to_string(k + 1);
-    Target(offset + static_cast<std::int64_t>(at) + 82, entry, item.Target, header_.SectionCount,
-           "section");
+    Target(offset + static_cast<std::int64_t>(at) + kTargetAt, entry, item.Target,
+           header_.SectionCount, "section");
     Opens(opened_sections_, item.Target, header_.SectionCount, &IssueFile::SectionOffset);
     if (k < count && item.Kind != static_cast<std::uint8_t>(SectionItemKind::Section)) {
       Warning(offset + static_cast<std::int64_t>(at),

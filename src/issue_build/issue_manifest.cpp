@@ -3,13 +3,12 @@
 #include <libopenmpt/libopenmpt.h>
 #include <toml++/toml.h>
 
-#include <charconv>
 #include <set>
 
+#include "format/byte_reader.h"
 #include "format/cover_entries.h"
 #include "format/data_file_header.h"
 #include "format/flic_records.h"
-#include "format/byte_reader.h"
 #include "issue_build/flc_encoder.h"
 #include "issue_build/picture_files.h"
 #include "issue_build/section_compiler.h"

@@ -83,9 +83,12 @@ const char* ResourceWord(ResourceKind kind) {
 
 std::uint8_t SectionEntryKind(ResourceKind kind) {
   switch (kind) {
-    case ResourceKind::Article: return static_cast<std::uint8_t>(SectionItemKind::Article);
-    case ResourceKind::Section: return static_cast<std::uint8_t>(SectionItemKind::Section);
-    case ResourceKind::List: return static_cast<std::uint8_t>(SectionItemKind::List);
+    case ResourceKind::Article:
+      return static_cast<std::uint8_t>(SectionItemKind::Article);
+    case ResourceKind::Section:
+      return static_cast<std::uint8_t>(SectionItemKind::Section);
+    case ResourceKind::List:
+      return static_cast<std::uint8_t>(SectionItemKind::List);
   }
   return 0;
 }

@@ -292,8 +292,8 @@ std::string SectionSource(const SectionBlock& block, const PartNames& names,
         out += std::string(ResourceWord(*opens)) + " " + target + " " + title + "\n";
         continue;
       }
-      warnings.push_back("entry " + std::to_string(i + 1) + " opens " + ResourceWord(*opens) +
-                         " " + std::to_string(item.Target) + ", which does not exist");
+      warnings.push_back("entry " + std::to_string(i + 1) + " opens " + ResourceWord(*opens) + " " +
+                         std::to_string(item.Target) + ", which does not exist");
     }
     // Written with its numbers as they are.
     out += "kind " + std::to_string(item.Kind) + " " + std::to_string(item.Target) + " " + title +

@@ -132,7 +132,8 @@ TEST(ExportArticle, F2InTheViewWritesTheSameFileWhereverItIsScrolled) {
   session.Machine().ScriptKey(300, kKeyF2);
   session.Machine().ScriptKey(400, kKeyEsc);
   ArticleView view;
-  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   view.Execute();
   const fs::path dir = session.Fixture().Dir().Path();
   const std::string first = FileText(dir / "zemr0000.txt");

@@ -83,7 +83,8 @@ class PageTest : public ::testing::Test {
     session_ = std::make_unique<ArticleSession>(IssueContents{{article.Serialize()}, {}, 1});
     session_->Machine().ScriptMouseMove(0, 630, 300);
     session_->Machine().AdvanceTo(1);
-    view_.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+    view_.Init(kDataFileName, 1, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+               ArticlePlace::FullScreen);
     view_.TopLine = top_line;
     view_.Draw();
   }

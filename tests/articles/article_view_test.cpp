@@ -68,7 +68,8 @@ class ArticleViewTest : public ::testing::Test {
       t += step_ms;
     }
     Machine().ScriptKey(t, kKeyEsc);
-    view.Init(kDataFileName, article, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+    view.Init(kDataFileName, article, kFullScreen, TheSharedPictures().DimBackgroundPos,
+              ArticlePlace::FullScreen);
     EXPECT_EQ(view.Execute(), CmClose);
   }
   std::unique_ptr<ArticleSession> session_;
@@ -192,7 +193,8 @@ TEST_F(ArticleViewTest, ThePointerSelectsOnMoveAndFollowsOnlyASelectedLink) {
   view.after = [&](ProbeArticle& v, Event&) {
     if (selected.empty() || selected.back() != v.Selected) selected.push_back(v.Selected);
   };
-  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   view.Execute();
   EXPECT_EQ(view.opened.size(), 1u);
   EXPECT_EQ(selected, (std::vector<int>{1, 2, 1}));  // link 1 is selected from the start
@@ -210,7 +212,8 @@ TEST_F(ArticleViewTest, APointerRestingAtTheEdgesScrollsAtThePacedRate) {
   view.after = [&](ProbeArticle& v, Event&) {
     if (top_at_1100 < 0 && Machine().NowMs() >= 1100) top_at_1100 = v.TopLine;
   };
-  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   view.Execute();
   // One line a pass, and a pass that redraws comes every 40 ms: about 25 lines a second.
   EXPECT_GE(top_at_1100, 23);
@@ -226,7 +229,8 @@ TEST_F(ArticleViewTest, RightClickClosesExceptNearTheEdgesWhereItScrolls) {
   Machine().ScriptMouseMove(110, 300, 200);
   Machine().ScriptClick(300, kRightButton);
   ProbeArticle view;
-  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   EXPECT_EQ(view.Execute(), CmClose);
   // The click below y 450 scrolled instead of closing; the one at 300 closed.
   EXPECT_GE(view.tops.size(), 2u);
@@ -253,7 +257,8 @@ TEST_F(ArticleViewTest, ClosingTheWindowInANestedViewFinalisesEveryView) {
   Machine().ScriptKey(100, kKeyEnter);
   Machine().ScriptClose(300);
   ProbeArticle view;
-  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   EXPECT_EQ(view.Execute(), CmClose);
   EXPECT_EQ(view.opened.size(), 1u);
   EXPECT_EQ(Arena().GetSize(), arena_before);
@@ -276,7 +281,8 @@ TEST_F(ArticleViewTest, OddTextLengthAndOverlongFieldsArriveAsStored) {
   IssueContents contents{{bytes}, {}, 1};
   session_ = std::make_unique<ArticleSession>(contents);
   ArticleView view;
-  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   EXPECT_EQ(view.Text, "abc");
   EXPECT_EQ(view.Header.Title.size(), 79u);
   view.Done();
@@ -285,7 +291,8 @@ TEST_F(ArticleViewTest, OddTextLengthAndOverlongFieldsArriveAsStored) {
 TEST_F(ArticleViewTest, AMissingArticleShowsAnEmptyPage) {
   Start({NumberedArticle("only one", 3)});
   ArticleView view;
-  view.Init(kDataFileName, 7, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 7, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   EXPECT_EQ(view.LineCount, 0);
   EXPECT_TRUE(view.Items.empty());
   view.Draw();
@@ -308,7 +315,8 @@ TEST_F(ArticleViewTest, CountsBeyondTheirArraysAreADamagedDataFile) {
     session_ = std::make_unique<ArticleSession>(IssueContents{{bytes}, {}, 1});
     ArticleView view;
     try {
-      view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+      view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+                ArticlePlace::FullScreen);
       ADD_FAILURE() << "no failure";
     } catch (const ProgramExit& exit) {
       EXPECT_EQ(exit.ExitCode(), 255);
@@ -323,7 +331,8 @@ TEST_F(ArticleViewTest, TextBeyondTheDecompressedDataIsCutThere) {
   bytes[81] = 0x7F;
   session_ = std::make_unique<ArticleSession>(IssueContents{{bytes}, {}, 1});
   ArticleView view;
-  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos, ArticlePlace::FullScreen);
+  view.Init(kDataFileName, 1, kFullScreen, TheSharedPictures().DimBackgroundPos,
+            ArticlePlace::FullScreen);
   EXPECT_EQ(view.Text, "line 0\r\nline 1\r\nline 2\r\n");
   view.Draw();
   view.Done();

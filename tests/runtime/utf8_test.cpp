@@ -25,9 +25,8 @@ std::string IconvUtf8(char32_t c) {
 }
 
 TEST(Utf8, CharactersAtEveryLengthsEdgesMatchTheSystemConverterAndDecodeBack) {
-  const char32_t kCharacters[] = {0x00,    0x41,    0x7F,     0x80,     0x416,   0x7FF,
-                                  0x800,   0x2591,  0xD7FF,   0xE000,   0xFFFD,  0xFFFF,
-                                  0x10000, 0x1F600, 0x10FFFF};
+  const char32_t kCharacters[] = {0x00,   0x41,   0x7F,   0x80,   0x416,   0x7FF,   0x800,   0x2591,
+                                  0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
   for (const char32_t c : kCharacters) {
     SCOPED_TRACE(static_cast<unsigned>(c));
     std::string encoded;
