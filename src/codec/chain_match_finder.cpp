@@ -5,10 +5,10 @@ namespace zemrak::implode_encoder {
 namespace fmt = implode_format;
 
 ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
-                         Candidates& found)
+                         Candidates& found, ChainTables& tables)
     : data_(data),
       found_(found),
-      finder_(data, dictionary_bytes, kChainDepth),
+      finder_(data, dictionary_bytes, kChainDepth, tables),
       after_short_(SpacingAfterShortMatch(dictionary_bytes)),
       follow_back_(FollowBack(dictionary_bytes)),
       before_(after_short_.before) {}
@@ -93,7 +93,8 @@ void ChainSearch::Gather(std::size_t end) {
 void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
                      Candidates& found) {
   found.Start(data.size());
-  ChainSearch search(data, dictionary_bytes, found);
+  ChainTables tables;
+  ChainSearch search(data, dictionary_bytes, found, tables);
   search.Gather(data.size());
 }
 

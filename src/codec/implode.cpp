@@ -190,6 +190,7 @@ struct ParseBuffers {
   ParseArray<std::uint32_t> cost;
   ParseArray<Step> steps;
   std::vector<Step> path;  // the steps taken from one segment
+  ChainTables chains;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
@@ -240,7 +241,7 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
     return;
   }
   buffers.found.Start(size);
-  ChainSearch search(data, dictionary_bytes, buffers.found);
+  ChainSearch search(data, dictionary_bytes, buffers.found, buffers.chains);
   std::size_t begin = 0;
   while (begin < size) {
     const bool last = size - begin <= kSegmentBytes + kLastSegmentSlackBytes;
