@@ -23,7 +23,9 @@
 // just been outreached, and follows each match found back over the positions it skipped. Its own
 // dynamic programme weighs a few lengths of each match rather than all, and only literals inside
 // the matches found; on the sample issue, and on synthetic prose and pictures, its streams stay
-// within about nine tenths of a per cent of the smallest.
+// within about nine tenths of a per cent of the smallest. It goes through the input a segment at a
+// time (see WalkPath), so that its memory stays the same whatever the input's size, and the
+// stream is written as the steps are taken.
 #include "codec/implode.h"
 
 #include <algorithm>
