@@ -30,6 +30,9 @@ void ChainSearch::Gather(std::size_t end) {
   std::size_t landing = landing_;
   const SearchSpacing after_short = after_short_;
   const unsigned follow_back = follow_back_;
+  // And the finder, whose fields stay as they are (its tables lie outside it): as far as the
+  // compiler knows, each store to the candidates might change the fields of a member.
+  ChainMatchFinder finder = finder_;
   for (std::size_t pos = next_; pos < end; ++pos) {
     if (pos + before < reach && pos >= search_until &&
         (pos + kEndsBeforeWhole < landing || pos > landing)) {
@@ -37,12 +40,12 @@ void ChainSearch::Gather(std::size_t end) {
       std::size_t stop = reach - before;
       if (pos < landing) stop = std::min(stop, landing - kEndsBeforeWhole);
       stop = std::min(stop, end);
-      finder_.InsertRange(pos, stop);
+      finder.InsertRange(pos, stop);
       pos = stop - 1;
       continue;
     }
     const std::size_t first = found.matches.size();
-    const std::size_t match_end = pos + finder_.Search(pos, found.matches);
+    const std::size_t match_end = pos + finder.Search(pos, found.matches);
     if (found.matches.size() > first) {
       found.matches_at.push_back(
           {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(first)});
