@@ -5,10 +5,10 @@ namespace zemrak::implode_encoder {
 namespace fmt = implode_format;
 
 ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
-                         Candidates& found)
+                         Candidates& found, ChainTables& tables)
     : data_(data),
       found_(found),
-      finder_(data, dictionary_bytes, kChainDepth),
+      finder_(data, dictionary_bytes, kChainDepth, tables),
       after_short_(SpacingAfterShortMatch(dictionary_bytes)),
       follow_back_(FollowBack(dictionary_bytes)),
       before_(after_short_.before) {}
@@ -30,6 +30,9 @@ void ChainSearch::Gather(std::size_t end) {
   std::size_t landing = landing_;
   const SearchSpacing after_short = after_short_;
   const unsigned follow_back = follow_back_;
+  // And the finder, whose fields stay as they are (its tables lie outside it): as far as the
+  // compiler knows, each store to the candidates might change the fields of a member.
+  ChainMatchFinder finder = finder_;
   for (std::size_t pos = next_; pos < end; ++pos) {
     if (pos + before < reach && pos >= search_until &&
         (pos + kEndsBeforeWhole < landing || pos > landing)) {
@@ -37,12 +40,12 @@ void ChainSearch::Gather(std::size_t end) {
       std::size_t stop = reach - before;
       if (pos < landing) stop = std::min(stop, landing - kEndsBeforeWhole);
       stop = std::min(stop, end);
-      finder_.InsertRange(pos, stop);
+      finder.InsertRange(pos, stop);
       pos = stop - 1;
       continue;
     }
     const std::size_t first = found.matches.size();
-    const std::size_t match_end = pos + finder_.Search(pos, found.matches);
+    const std::size_t match_end = pos + finder.Search(pos, found.matches);
     if (found.matches.size() > first) {
       found.matches_at.push_back(
           {static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(first)});
@@ -93,7 +96,8 @@ void ChainSearch::Gather(std::size_t end) {
 void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
                      Candidates& found) {
   found.Start(data.size());
-  ChainSearch search(data, dictionary_bytes, found);
+  ChainTables tables;
+  ChainSearch search(data, dictionary_bytes, found, tables);
   search.Gather(data.size());
 }
 

@@ -26,9 +26,40 @@ namespace fmt = implode_format;
 // searched, cost next to nothing. A run of one byte, or of a pattern of two or four (the dithering
 // of pictures), would fill its chain with positions that all match alike; the walk passes such a
 // stretch in one step, looking only at the one or two places in it that can match furthest.
+// A stretch met by the chain walk, kept for the next walks that meet it (searches in runs meet the
+// same stretches again and again): its bytes stay as they are, and the window's start only moves
+// on, so what lies before the place is cut at today's start of the window.
+struct ChainStretch {
+  std::uint32_t at;      // its newest place + the finder's bias + 1; 0 for none
+  std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
+  std::uint16_t after;   // RepeatsAfter that place
+};
+
+// The tables of the hash chains, kept from one input to the next. They hold positions counted
+// from a bias that moves on past the end of each input, so that all that earlier inputs left in
+// them lies outside the window of the next, and they need no clearing (the clearing, and the first
+// touch of every page after other work, cost a small input more than its whole search).
+struct ChainTables {
+  // The newest position + bias of each hash of four bytes, 0 for none; and of three bytes.
+  std::vector<std::uint32_t> head;
+  std::vector<std::uint32_t> last;
+  // By position slot, one per position of two of the largest windows: the position before it +
+  // bias of its hash. A slot is written when its position is added, before any walk reads it, so
+  // the slots start uninitialised: a small input touches only the few pages of its own positions.
+  ParseArray<std::uint32_t> prev;
+  // Enough that the stretches of a whole window seldom push one another out.
+  static constexpr std::size_t kStretchSlots = 1024;
+  std::array<ChainStretch, kStretchSlots> stretches{};
+  // The bias of the next input. The smallest lies beyond every window, so that 0, the empty slot,
+  // does too and the walk needs no test of its own for the end of a chain.
+  static constexpr std::size_t kFirstBias = 2 * fmt::kMaxDictionaryBytes;
+  std::size_t next_bias = kFirstBias;
+};
+
 class ChainMatchFinder {
  public:
-  ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, unsigned max_depth)
+  ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, unsigned max_depth,
+                   ChainTables& tables)
       : data_(data.data()),
         size_(data.size()),
         dictionary_bytes_(dictionary_bytes),
@@ -41,22 +72,42 @@ class ChainMatchFinder {
         // most of them from being overwritten by that of others of the same hash.
         last_bits_(
             std::min({TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
-        head_(std::size_t{1} << hash_bits_, 0),
-        last_(std::size_t{1} << last_bits_, 0),
-        prev_(2 * dictionary_bytes),
         chain_mask_(2 * dictionary_bytes - 1),
-        four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {}
+        four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {
+    // The positions + bias of this input, and the window's reach past its end, must stay 32-bit.
+    constexpr std::size_t kGap = 2 * fmt::kMaxDictionaryBytes;
+    const bool wrapped = tables.next_bias + size_ + kGap > 0xFFFFFFFFu;
+    if (wrapped) {
+      tables.next_bias = ChainTables::kFirstBias;
+      tables.stretches = {};
+    }
+    if (wrapped || tables.head.size() != std::size_t{1} << hash_bits_) {
+      tables.head.assign(std::size_t{1} << hash_bits_, 0);
+    }
+    if (wrapped || tables.last.size() != std::size_t{1} << last_bits_) {
+      tables.last.assign(std::size_t{1} << last_bits_, 0);
+    }
+    if (tables.prev.size() < 2 * fmt::kMaxDictionaryBytes) {
+      tables.prev.resize(2 * fmt::kMaxDictionaryBytes);
+    }
+    bias_ = tables.next_bias;
+    tables.next_bias += size_ + kGap;
+    head_ = tables.head.data();
+    last_ = tables.last.data();
+    prev_ = tables.prev.data();
+    stretches_ = tables.stretches.data();
+  }
 
   // Only adds pos to its chain.
   void Insert(std::size_t pos) {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return;
     const std::uint32_t key = Key(pos, left_bytes);
-    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + kBias);
+    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + bias_);
     if (left_bytes < 4) return;
     std::uint32_t& head = head_[Hash(key)];
     prev_[pos & chain_mask_] = head;
-    head = static_cast<std::uint32_t>(pos + kBias);
+    head = static_cast<std::uint32_t>(pos + bias_);
   }
 
   // Only adds the positions from first up to end to their chains, as Insert does one by one, in a
@@ -65,9 +116,10 @@ class ChainMatchFinder {
   // might change them, and it would load them again at every position.
   void InsertRange(std::size_t first, std::size_t end) {
     const std::size_t four_bytes_end = std::min(end, four_bytes_end_);
-    std::uint32_t* const last = last_.data();
-    std::uint32_t* const head = head_.data();
-    std::uint32_t* const prev = prev_.data();
+    std::uint32_t* const last = last_;
+    std::uint32_t* const head = head_;
+    std::uint32_t* const prev = prev_;
+    const std::size_t bias = bias_;
     const unsigned hash_bits = hash_bits_;
     const unsigned last_bits = last_bits_;
     const std::size_t chain_mask = chain_mask_;
@@ -75,10 +127,10 @@ class ChainMatchFinder {
     for (; pos < four_bytes_end; ++pos) {
       std::uint32_t key;
       std::memcpy(&key, data_ + pos, 4);
-      last[LastSlot(key, last_bits)] = static_cast<std::uint32_t>(pos + kBias);
+      last[LastSlot(key, last_bits)] = static_cast<std::uint32_t>(pos + bias);
       std::uint32_t& slot = head[HashSlot(key, hash_bits)];
       prev[pos & chain_mask] = slot;
-      slot = static_cast<std::uint32_t>(pos + kBias);
+      slot = static_cast<std::uint32_t>(pos + bias);
     }
     for (; pos < end; ++pos) Insert(pos);
   }
@@ -100,24 +152,24 @@ class ChainMatchFinder {
     std::uint32_t& last = last_[LastSlot(key)];
     // Every position passes through last_, so when the newest one of these three bytes' slot lies
     // outside the window, no place in the window starts with them.
-    const bool in_window = pos + kBias - last <= dictionary_bytes_;
+    const bool in_window = pos + bias_ - last <= dictionary_bytes_;
     if (in_window) {
       std::uint32_t there;
       // The place lies 3 bytes or more before the end.
-      std::memcpy(&there, data_ + last - kBias, 4);
+      std::memcpy(&there, data_ + last - bias_, 4);
       const std::uint32_t differ = there ^ key;
       if ((differ & 0xFFFFFFu) == 0 && (differ != 0 || left_bytes == 3)) {
         found = 3;
-        out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
+        out.push_back({3, static_cast<std::uint16_t>(pos + bias_ - last)});
       }
     }
-    last = static_cast<std::uint32_t>(pos + kBias);
+    last = static_cast<std::uint32_t>(pos + bias_);
     if (left_bytes < 4) return found;
 
     std::uint32_t& head = head_[Hash(key)];
     std::uint32_t link = head;
     prev_[pos & chain_mask_] = link;
-    head = static_cast<std::uint32_t>(pos + kBias);
+    head = static_cast<std::uint32_t>(pos + bias_);
     if (!in_window) return 2;
 
     // Below four bytes, a place of the chain is not worth recording.
@@ -141,15 +193,15 @@ class ChainMatchFinder {
     std::array<int, 5> current_repeats{-1, -1, -1, -1, -1};
     const std::size_t window_start = pos > dictionary_bytes_ ? pos - dictionary_bytes_ : 0;
     for (unsigned depth = max_depth_; depth > 0; --depth) {
-      const std::size_t at = std::size_t{link} - kBias;
+      const std::size_t at = std::size_t{link} - bias_;
       if (pos - at > dictionary_bytes_) break;
       if (weigh(at)) break;
       link = prev_[at & chain_mask_];
-      const std::size_t period = at + kBias - link;
+      const std::size_t period = at + bias_ - link;
       if (period != 1 && period != 2 && period != 4) continue;
-      Stretch& stretch = stretches_[at & (kStretchSlots - 1)];
-      if (stretch.at != at + 1) {
-        stretch.at = static_cast<std::uint32_t>(at + 1);
+      ChainStretch& stretch = stretches_[at & (kStretchSlots - 1)];
+      if (stretch.at != at + bias_ + 1) {
+        stretch.at = static_cast<std::uint32_t>(at + bias_ + 1);
         stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
         stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
       }
@@ -179,20 +231,7 @@ class ChainMatchFinder {
   }
 
  private:
-  // The tables hold positions plus this, so that 0, the empty slot, lies beyond every window and
-  // the walk needs no test of its own for the end of a chain.
-  static constexpr std::size_t kBias = 2 * fmt::kMaxDictionaryBytes;
-
-  // A stretch met by the walk, kept for the next walks that meet it (searches in runs meet the
-  // same stretches again and again): its bytes stay as they are, and the window's start only
-  // moves on, so what lies before the place is cut at today's start of the window.
-  struct Stretch {
-    std::uint32_t at;      // its newest place + 1, 0 for none
-    std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
-    std::uint16_t after;   // RepeatsAfter that place
-  };
-  // Enough that the stretches of a whole window seldom push one another out.
-  static constexpr std::size_t kStretchSlots = 1024;
+  static constexpr std::size_t kStretchSlots = ChainTables::kStretchSlots;
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
   // left.
@@ -229,17 +268,14 @@ class ChainMatchFinder {
   unsigned max_depth_;
   unsigned hash_bits_;
   unsigned last_bits_;
-  // The newest position + kBias of each hash of four bytes, 0 for none; and of three bytes.
-  std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> last_;
-  // By position slot, one per position of two windows: the position before it + kBias of its
-  // hash, 0 for none. A slot is written again only when its position has left the window.
-  // Each slot is written when its position is added, before any walk reads it, so the slots
-  // start uninitialised: a small input touches only the few pages of its own positions.
-  ParseArray<std::uint32_t> prev_;
   std::size_t chain_mask_;      // of a position's slot of prev_
   std::size_t four_bytes_end_;  // the positions before it have four bytes
-  std::array<Stretch, kStretchSlots> stretches_{};
+  std::size_t bias_ = 0;        // the tables hold this input's positions plus this
+  // The tables (see ChainTables), for this input's sizes.
+  std::uint32_t* head_ = nullptr;
+  std::uint32_t* last_ = nullptr;
+  std::uint32_t* prev_ = nullptr;
+  ChainStretch* stretches_ = nullptr;
 };
 
 // The bounds of the chain search, measured on the sample issue's articles and pictures and on
@@ -275,8 +311,10 @@ inline constexpr unsigned kEndsBeforeWhole = 1;
 // and gathers the same candidates as one Gather over the whole would.
 class ChainSearch {
  public:
-  // found is made ready for the input (Candidates::Start) by the caller.
-  ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, Candidates& found);
+  // found is made ready for the input (Candidates::Start) by the caller; the chains go into
+  // tables.
+  ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, Candidates& found,
+              ChainTables& tables);
   // Appends to found the candidates of the positions from the end of the last Gather up to end,
   // with their pair distances; found.matches_at then ends with an entry for end.
   void Gather(std::size_t end);
@@ -300,7 +338,7 @@ class ChainSearch {
 };
 
 // The candidates of the chain search through the whole input, into found (its tables kept from
-// the last input).
+// the last input), with tables of its own.
 void ChainCandidates(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
                      Candidates& found);
 

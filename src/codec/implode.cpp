@@ -23,7 +23,9 @@
 // just been outreached, and follows each match found back over the positions it skipped. Its own
 // dynamic programme weighs a few lengths of each match rather than all, and only literals inside
 // the matches found; on the sample issue, and on synthetic prose and pictures, its streams stay
-// within about nine tenths of a per cent of the smallest.
+// within about nine tenths of a per cent of the smallest. It goes through the input a segment at a
+// time (see WalkPath), so that its memory stays the same whatever the input's size, and the
+// stream is written as the steps are taken.
 #include "codec/implode.h"
 
 #include <algorithm>
@@ -190,6 +192,7 @@ struct ParseBuffers {
   ParseArray<std::uint32_t> cost;
   ParseArray<Step> steps;
   std::vector<Step> path;  // the steps taken from one segment
+  ChainTables chains;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
 
@@ -240,7 +243,7 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
     return;
   }
   buffers.found.Start(size);
-  ChainSearch search(data, dictionary_bytes, buffers.found);
+  ChainSearch search(data, dictionary_bytes, buffers.found, buffers.chains);
   std::size_t begin = 0;
   while (begin < size) {
     const bool last = size - begin <= kSegmentBytes + kLastSegmentSlackBytes;

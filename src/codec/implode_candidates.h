@@ -74,15 +74,9 @@ struct Candidates {
   // Stretches of positions inside the matches found, neither searched nor reached by a match
   // followed back: first and end, in order. Their only step weighed is a literal.
   std::vector<std::array<std::uint32_t, 2>> inside;
-  // The workspace of PairDistances, kept from one input to the next. For a large input: by pair of
-  // bytes, where it was seen last, counted on pair_clock. For a small one, where clearing or
-  // first touching that table would cost more than the whole search: chains of the positions
-  // with the same hash of their pair, newest first (position + 1, 0 for none), their links by
-  // position modulo a pair's reach.
+  // By pair of bytes, where it was seen last, counted on pair_clock: the workspace of
+  // PairDistances, kept from one input to the next.
   std::vector<std::uint32_t> pair_seen;
-  bool small_input = false;
-  std::vector<std::uint32_t> pair_heads;
-  std::array<std::uint32_t, 256> pair_links;
   // Where the input at hand starts on that count, and where the next one will: far enough after
   // the end of the last one that what the table holds of earlier inputs lies out of reach, so the
   // table needs no clearing.

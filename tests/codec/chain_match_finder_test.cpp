@@ -84,7 +84,8 @@ TEST(ChainMatchFinderTest, GathersInPiecesAsInOne) {
     ChainCandidates(data, 4096, whole);
     Candidates pieces;
     pieces.Start(data.size());
-    ChainSearch search(data, 4096, pieces);
+    ChainTables tables;
+    ChainSearch search(data, 4096, pieces, tables);
     for (const std::size_t end : {std::size_t{1}, std::size_t{700}, std::size_t{701},
                                   data.size() / 2, data.size() - 1, data.size()}) {
       search.Gather(end);
@@ -108,6 +109,32 @@ TEST(ChainMatchFinderTest, GathersInPiecesAsInOne) {
     EXPECT_EQ(pieces.inside, whole.inside);
     EXPECT_TRUE(std::equal(pieces.pair_distance.begin(), pieces.pair_distance.end(),
                            whole.pair_distance.begin(), whole.pair_distance.end()));
+  }
+}
+
+// Tables kept from input to input, of every size and dictionary, find what fresh ones find: what
+// earlier inputs left in them never passes for a place of the input at hand.
+TEST(ChainMatchFinderTest, KeptTablesFindAsFreshOnes) {
+  ChainTables kept;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const test_support::FinderSample& sample : test_support::FinderSamples()) {
+      for (const std::size_t dictionary_bytes : {4096u, 1024u}) {
+        SCOPED_TRACE(std::string(sample.name) + ", dict " + std::to_string(dictionary_bytes));
+        Candidates fresh;
+        ChainCandidates(sample.bytes, dictionary_bytes, fresh);
+        Candidates again;
+        again.Start(sample.bytes.size());
+        ChainSearch search(sample.bytes, dictionary_bytes, again, kept);
+        search.Gather(sample.bytes.size());
+        ASSERT_EQ(again.matches.size(), fresh.matches.size());
+        for (std::size_t i = 0; i < fresh.matches.size(); ++i) {
+          ASSERT_EQ(again.matches[i].length, fresh.matches[i].length) << i;
+          ASSERT_EQ(again.matches[i].distance, fresh.matches[i].distance) << i;
+        }
+        ASSERT_EQ(again.followed.size(), fresh.followed.size());
+        EXPECT_EQ(again.inside, fresh.inside);
+      }
+    }
   }
 }
 
