@@ -65,6 +65,7 @@ constexpr int kPanelTop = 100;
 constexpr int kPanelStrips = 14;  // the top edge, 12 rows of entries, the bottom edge
 constexpr int kPanelEntryRows = 12;
 constexpr std::size_t kPanelMinColumns = 45;
+constexpr std::size_t kPanelMaxColumns = 78;
 constexpr std::uint16_t kEdgeLight = 0x4A52, kEdgeDark = 0x294A;
 constexpr std::uint16_t kEntryColour = 0xDAAA, kHeadingColour = 0xAAAA;
 constexpr std::uint16_t kSelectedForeground = 0x5FFF, kSelectedBackground = 0x0555;
@@ -89,8 +90,9 @@ std::string ColourRules() {
   css += ".bar .shadow { color: " + CssColour(0x0000) + "; }\n";
   css += ".panel .e.entry span { color: " + CssColour(kEntryColour) + "; }\n";
   css += ".panel .e.heading span { color: " + CssColour(kHeadingColour) + "; }\n";
-  css += ".panel a.e:focus span, .panel a.e:hover span { color: " + CssColour(kSelectedForeground) +
-         "; background-color: " + CssColour(kSelectedBackground) + "; }\n";
+  css += ".panel .e.picked span, .panel a.e:focus span, .panel a.e:hover span { color: " +
+         CssColour(kSelectedForeground) + "; background-color: " + CssColour(kSelectedBackground) +
+         "; }\n";
   css += ".sheet .link:focus, .sheet .link:focus span { background-color: " + CssColour(0x001F) +
          "; }\n";
   css += ".chart .box b { background: " + CssColour(kBarColour) + "; }\n";
@@ -678,6 +680,8 @@ void Edition::WriteSection(unsigned n) {
   const std::vector<SectionItem>& items = read.Block.Items;
   std::size_t width = kPanelMinColumns;
   for (const SectionItem& item : items) width = std::max(width, item.Title.size());
+  // The reader's panel is at most 78 characters wide; longer titles are cut there.
+  width = std::min(width, kPanelMaxColumns);
   const int ax = (624 - 8 * static_cast<int>(width)) / 2;
   const int panel_width = 16 + 8 * static_cast<int>(width);
   const std::string light = CssColour(kEdgeLight), dark = CssColour(kEdgeDark);
@@ -691,11 +695,13 @@ void Edition::WriteSection(unsigned n) {
          ".png\" alt=\"\" style=\"left:" + Px(kCoverEntryPositions[k][0]) +
          ";top:" + Px(kCoverEntryPositions[k][1]) + "\">\n";
   }
-  s += "<div class=\"panel\" style=\"left:" + Px(ax) + ";width:" + Px(panel_width) +
+  s += "<div class=\"panel\" style=\"left:" + Px(ax) + ";top:" + Px(kPanelTop) +
+       ";width:" + Px(panel_width) + ";height:" + Px(kPanelStrips * kRowHeight) +
        ";background:" + line(light, "0 0/100% 1px") + "," + line(dark, "0 100%/100% 1px") + "," +
        line(light, "0 0/1px 100%") + "," + line(dark, "100% 0/1px 100%") +
        ",url(assets/cover-dark.png) " + Px(-ax) + " " + Px(-kPanelTop) + " no-repeat\">\n";
-  s += "<div class=\"rows\" style=\"width:" + Px(panel_width - 2) + "\">\n";
+  s += "<div class=\"rows\" style=\"top:" + Px(kRowHeight) + ";width:" + Px(panel_width - 2) +
+       ";height:" + Px(kPanelEntryRows * kRowHeight) + "\">\n";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const SectionItem& item = items[i];
     std::string title = item.Title + std::string(width, ' ');
@@ -713,10 +719,13 @@ void Edition::WriteSection(unsigned n) {
                                          : "list ") +
                        std::to_string(item.Target) + ", which does not exist; it opens nothing");
     }
+    // The first entry is selected at the start, whatever its kind; one that opens nothing shows
+    // it until the keys or the pointer select another.
+    const std::string picked = i == 0 && href.empty() ? " picked" : "";
     if (item.Kind == 0) {
-      s += "<div class=\"e heading\">" + text + "</div>\n";
+      s += "<div class=\"e heading" + picked + "\">" + text + "</div>\n";
     } else if (href.empty()) {
-      s += "<div class=\"e entry\">" + text + "</div>\n";
+      s += "<div class=\"e entry" + picked + "\">" + text + "</div>\n";
     } else {
       s += "<a class=\"e entry\" href=\"" + href + "\">" + text + "</a>\n";
     }
