@@ -637,6 +637,39 @@ TEST_F(WebEditionTest, EveryChartIsTheReadersOnceItsBarsHaveGrown) {
   }
 }
 
+TEST_F(WebEditionTest, TheCoverIsTheReadersCover) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  // The reader's cover on the headless machine, past the title picture: the first entry
+  // highlighted, the door shut, the pointer at the middle of the screen.
+  test_support::TempDir shots;
+  const auto play =
+      RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-play",
+                 {"--script", "-", "--shots", shots.Path().string(), "/NoMusic"},
+                 test_support::SampleIssueDir(), "at 500 key Space\nat 1500 shot cover.png\n");
+  ASSERT_EQ(play.exit_code, 0) << play.err;
+  int w = 0, h = 0;
+  const auto reader = ReadRgb(shots.Path() / "cover.png", w, h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const auto browser = BrowserShot(Sites().front().dir, "index.html", root_->Path());
+  ASSERT_FALSE(browser.empty());
+  // Everything but the turning sign, which neither stops at a frame of its own, and the pointer.
+  const auto compared = [](int x, int y) {
+    const bool sign = x >= 448 && y >= 345;
+    const bool pointer = x >= 311 && x < 311 + 17 && y >= 229 && y < 229 + 22;
+    return !sign && !pointer;
+  };
+  std::size_t wrong = 0, first = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t i = 3 * (std::size_t(y) * 640 + x);
+      if (!compared(x, y) || std::equal(&reader[i], &reader[i] + 3, &browser[i])) continue;
+      if (wrong++ == 0) first = i / 3;
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "first at (" << first % 640 << ", " << first / 640 << ")";
+}
+
 TEST_F(WebEditionTest, TheInformationPageLooksAsThePanelShowsIt) {
   if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
   std::vector<std::uint16_t> screen;
