@@ -8,6 +8,7 @@
 #include <set>
 
 #include "format/article_format.h"
+#include "format/cover_entries.h"
 #include "format/data_file_header.h"
 #include "format/font8x16.h"
 #include "format/list_resource.h"
@@ -33,12 +34,9 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kRowHeight = 16;
 
-// The cover: where the entries' highlight pictures lie, the slope of their hit strips (round(tan 5
-// degrees x -128), in 1/128 pixel a pixel) and the top rows of each picture that its strip leaves
-// out; the animated items' mouse areas (both ends included) and where the animations' 200 x 160
-// frames are drawn.
-constexpr std::array<std::array<int, 2>, 4> kCoverEntryPositions = {
-    {{159, 131}, {135, 161}, {157, 203}, {109, 239}}};
+// The cover: the slope of the entries' hit strips (round(tan 5 degrees x -128), in 1/128 pixel a
+// pixel) and the top rows of each picture that its strip leaves out; the animated items' mouse
+// areas (both ends included), whose top-left corners are where their 200 x 160 frames are drawn.
 constexpr int kCoverSkew = -11;
 constexpr int kCoverStripTopCut = 40;
 constexpr std::array<int, 4> kExitBounds = {1, 312, 165, 450};
@@ -593,7 +591,7 @@ void Edition::WriteCover() {
     const fs::path picture = dir_ / "assets" / ("cover-entry-" + std::to_string(k + 1) + ".png");
     const auto record = IndexedPictureRecord::Parse(issue_.ResourceAt(h_.CoverPicture(k)).Bytes);
     const int w = record ? record->Width : 0, hgt = record ? record->Height : 0;
-    const int x1 = kCoverEntryPositions[k][0], y1 = kCoverEntryPositions[k][1];
+    const int x1 = kCoverEntryPositions[k].x, y1 = kCoverEntryPositions[k].y;
     const int x2 = x1 + w, y2 = y1 + hgt;
     highlights += "<img class=\"highlight" + std::string(k == 0 ? " on" : "") +
                   "\" src=\"assets/cover-entry-" + std::to_string(k + 1) +
@@ -692,8 +690,8 @@ void Edition::WriteSection(unsigned n) {
   if (const auto entry = cover_entry_of_.find(n); entry != cover_entry_of_.end()) {
     const int k = entry->second;
     s += "<img src=\"assets/cover-entry-" + std::to_string(k + 1) +
-         ".png\" alt=\"\" style=\"left:" + Px(kCoverEntryPositions[k][0]) +
-         ";top:" + Px(kCoverEntryPositions[k][1]) + "\">\n";
+         ".png\" alt=\"\" style=\"left:" + Px(kCoverEntryPositions[k].x) +
+         ";top:" + Px(kCoverEntryPositions[k].y) + "\">\n";
   }
   s += "<div class=\"panel\" style=\"left:" + Px(ax) + ";top:" + Px(kPanelTop) +
        ";width:" + Px(panel_width) + ";height:" + Px(kPanelStrips * kRowHeight) +
