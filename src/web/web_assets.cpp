@@ -34,8 +34,7 @@ a:focus { outline: none; }
 .sheet .link:focus, .sheet .link:focus span { background-color: #0000ff; }
 .pic { overflow: hidden; display: block; }
 .pic img { left: 0; }
-.panel { top: 100px; height: 224px; }
-.panel .rows { left: 1px; top: 16px; height: 192px; overflow-y: auto; overflow-x: hidden;
+.panel .rows { left: 1px; overflow-y: auto; overflow-x: hidden;
   scrollbar-width: none; }
 .panel .rows::-webkit-scrollbar { display: none; }
 .panel .e { position: relative; display: block; height: 16px; overflow: hidden; }
@@ -126,11 +125,18 @@ const char kEditionScript[] = R"JS((function () {
       h.classList.toggle("on", k === entry);
     });
   }
+  // A contents list whose first entry opens nothing shows that entry selected at the start.
+  var picked = document.querySelector(".panel .picked");
   links.forEach(function (a, i) {
     a.addEventListener("mouseover", function () { a.focus({ preventScroll: true }); select(i); });
-    a.addEventListener("focus", function () { select(i); });
+    a.addEventListener("focus", function () {
+      if (picked) picked.classList.remove("picked");
+      select(i);
+    });
   });
-  if (links.length && body.classList.contains("section")) links[0].focus({ preventScroll: true });
+  if (links.length && body.classList.contains("section") && !picked) {
+    links[0].focus({ preventScroll: true });
+  }
   var door = document.querySelector(".door");
   var doorArea = document.querySelector(".door-area");
   var turn = 0;
@@ -170,6 +176,7 @@ const char kEditionScript[] = R"JS((function () {
       var i = links.indexOf(document.activeElement);
       if (i < 0) i = cover ? current : -1;
       if (k === "ArrowDown") i = i + 1 < links.length ? i + 1 : (cover ? 0 : i);
+      else if (i < 0) return;
       else i = i > 0 ? i - 1 : (cover ? links.length - 1 : 0);
       links[i].focus();
       e.preventDefault();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "format/article_format.h"
+#include "format/cover_entries.h"
 #include "format/data_file_header.h"
 #include "format/font8x16.h"
 #include "format/list_resource.h"
@@ -33,12 +34,9 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kRowHeight = 16;
 
-// The cover: where the entries' highlight pictures lie, the slope of their hit strips (round(tan 5
-// degrees x -128), in 1/128 pixel a pixel) and the top rows of each picture that its strip leaves
-// out; the animated items' mouse areas (both ends included) and where the animations' 200 x 160
-// frames are drawn.
-constexpr std::array<std::array<int, 2>, 4> kCoverEntryPositions = {
-    {{159, 131}, {135, 161}, {157, 203}, {109, 239}}};
+// The cover: the slope of the entries' hit strips (round(tan 5 degrees x -128), in 1/128 pixel a
+// pixel) and the top rows of each picture that its strip leaves out; the animated items' mouse
+// areas (both ends included), whose top-left corners are where their 200 x 160 frames are drawn.
 constexpr int kCoverSkew = -11;
 constexpr int kCoverStripTopCut = 40;
 constexpr std::array<int, 4> kExitBounds = {1, 312, 165, 450};
@@ -65,6 +63,7 @@ constexpr int kPanelTop = 100;
 constexpr int kPanelStrips = 14;  // the top edge, 12 rows of entries, the bottom edge
 constexpr int kPanelEntryRows = 12;
 constexpr std::size_t kPanelMinColumns = 45;
+constexpr std::size_t kPanelMaxColumns = 78;
 constexpr std::uint16_t kEdgeLight = 0x4A52, kEdgeDark = 0x294A;
 constexpr std::uint16_t kEntryColour = 0xDAAA, kHeadingColour = 0xAAAA;
 constexpr std::uint16_t kSelectedForeground = 0x5FFF, kSelectedBackground = 0x0555;
@@ -89,8 +88,9 @@ std::string ColourRules() {
   css += ".bar .shadow { color: " + CssColour(0x0000) + "; }\n";
   css += ".panel .e.entry span { color: " + CssColour(kEntryColour) + "; }\n";
   css += ".panel .e.heading span { color: " + CssColour(kHeadingColour) + "; }\n";
-  css += ".panel a.e:focus span, .panel a.e:hover span { color: " + CssColour(kSelectedForeground) +
-         "; background-color: " + CssColour(kSelectedBackground) + "; }\n";
+  css += ".panel .e.picked span, .panel a.e:focus span, .panel a.e:hover span { color: " +
+         CssColour(kSelectedForeground) + "; background-color: " + CssColour(kSelectedBackground) +
+         "; }\n";
   css += ".sheet .link:focus, .sheet .link:focus span { background-color: " + CssColour(0x001F) +
          "; }\n";
   css += ".chart .box b { background: " + CssColour(kBarColour) + "; }\n";
@@ -591,7 +591,7 @@ void Edition::WriteCover() {
     const fs::path picture = dir_ / "assets" / ("cover-entry-" + std::to_string(k + 1) + ".png");
     const auto record = IndexedPictureRecord::Parse(issue_.ResourceAt(h_.CoverPicture(k)).Bytes);
     const int w = record ? record->Width : 0, hgt = record ? record->Height : 0;
-    const int x1 = kCoverEntryPositions[k][0], y1 = kCoverEntryPositions[k][1];
+    const int x1 = kCoverEntryPositions[k].x, y1 = kCoverEntryPositions[k].y;
     const int x2 = x1 + w, y2 = y1 + hgt;
     highlights += "<img class=\"highlight" + std::string(k == 0 ? " on" : "") +
                   "\" src=\"assets/cover-entry-" + std::to_string(k + 1) +
@@ -678,6 +678,8 @@ void Edition::WriteSection(unsigned n) {
   const std::vector<SectionItem>& items = read.Block.Items;
   std::size_t width = kPanelMinColumns;
   for (const SectionItem& item : items) width = std::max(width, item.Title.size());
+  // The reader's panel is at most 78 characters wide; longer titles are cut there.
+  width = std::min(width, kPanelMaxColumns);
   const int ax = (624 - 8 * static_cast<int>(width)) / 2;
   const int panel_width = 16 + 8 * static_cast<int>(width);
   const std::string light = CssColour(kEdgeLight), dark = CssColour(kEdgeDark);
@@ -688,14 +690,16 @@ void Edition::WriteSection(unsigned n) {
   if (const auto entry = cover_entry_of_.find(n); entry != cover_entry_of_.end()) {
     const int k = entry->second;
     s += "<img src=\"assets/cover-entry-" + std::to_string(k + 1) +
-         ".png\" alt=\"\" style=\"left:" + Px(kCoverEntryPositions[k][0]) +
-         ";top:" + Px(kCoverEntryPositions[k][1]) + "\">\n";
+         ".png\" alt=\"\" style=\"left:" + Px(kCoverEntryPositions[k].x) +
+         ";top:" + Px(kCoverEntryPositions[k].y) + "\">\n";
   }
-  s += "<div class=\"panel\" style=\"left:" + Px(ax) + ";width:" + Px(panel_width) +
+  s += "<div class=\"panel\" style=\"left:" + Px(ax) + ";top:" + Px(kPanelTop) +
+       ";width:" + Px(panel_width) + ";height:" + Px(kPanelStrips * kRowHeight) +
        ";background:" + line(light, "0 0/100% 1px") + "," + line(dark, "0 100%/100% 1px") + "," +
        line(light, "0 0/1px 100%") + "," + line(dark, "100% 0/1px 100%") +
        ",url(assets/cover-dark.png) " + Px(-ax) + " " + Px(-kPanelTop) + " no-repeat\">\n";
-  s += "<div class=\"rows\" style=\"width:" + Px(panel_width - 2) + "\">\n";
+  s += "<div class=\"rows\" style=\"top:" + Px(kRowHeight) + ";width:" + Px(panel_width - 2) +
+       ";height:" + Px(kPanelEntryRows * kRowHeight) + "\">\n";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const SectionItem& item = items[i];
     std::string title = item.Title + std::string(width, ' ');
@@ -713,10 +717,13 @@ void Edition::WriteSection(unsigned n) {
                                          : "list ") +
                        std::to_string(item.Target) + ", which does not exist; it opens nothing");
     }
+    // The first entry is selected at the start, whatever its kind; one that opens nothing shows
+    // it until the keys or the pointer select another.
+    const std::string picked = i == 0 && href.empty() ? " picked" : "";
     if (item.Kind == 0) {
-      s += "<div class=\"e heading\">" + text + "</div>\n";
+      s += "<div class=\"e heading" + picked + "\">" + text + "</div>\n";
     } else if (href.empty()) {
-      s += "<div class=\"e entry\">" + text + "</div>\n";
+      s += "<div class=\"e entry" + picked + "\">" + text + "</div>\n";
     } else {
       s += "<a class=\"e entry\" href=\"" + href + "\">" + text + "</a>\n";
     }

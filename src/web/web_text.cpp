@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "format/colour_code.h"
 #include "issue_build/issue_text.h"
 #include "web/web_picture.h"
 
@@ -13,20 +14,12 @@ constexpr std::array<std::uint16_t, 16> kTextPalette = {
     0x0000, 0x2954, 0x2A8A, 0x2A94, 0x514A, 0x5154, 0x51EA, 0x4691,
     0x3DEF, 0x3DF9, 0x3F2F, 0x3F39, 0x65EF, 0x65F9, 0x672F, 0x6739};
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A colour code at i: at-sign, capital X, two capital hexadecimal digits, all within the text.
+// The colours of the colour code at i, when a whole one starts there.
 bool ColourCodeAt(std::string_view text, std::size_t i, std::uint16_t& foreground,
                   std::uint16_t& background) {
-  if (text[i] != '@' || i + 3 >= text.size() || text[i + 1] != 'X') return false;
-  const int back = HexDigit(text[i + 2]), fore = HexDigit(text[i + 3]);
-  if (back < 0 || fore < 0) return false;
-  foreground = kTextPalette[fore];
-  background = kTextPalette[back];
+  if (!zemrak::ColourCodeAt(text, i)) return false;
+  background = kTextPalette[ColourDigit(text[i + 2])];
+  foreground = kTextPalette[ColourDigit(text[i + 3])];
   return true;
 }
 
@@ -71,7 +64,7 @@ std::string DrawnBytes(std::string_view cp866) {
   std::uint16_t f = 0, b = 0;
   for (std::size_t i = 0; i < cp866.size(); ++i) {
     if (ColourCodeAt(cp866, i, f, b)) {
-      i += 3;
+      i += kColourCodeBytes - 1;
       continue;
     }
     drawn += cp866[i];
@@ -98,7 +91,7 @@ std::string DrawnTextHtml(std::string_view cp866, bool underline, std::size_t co
     if (ColourCodeAt(cp866, i, f, b)) {
       flush();
       style = SpanStyle(f, b);
-      i += 3;
+      i += kColourCodeBytes - 1;
       continue;
     }
     run += cp866[i];

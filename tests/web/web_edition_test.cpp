@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "articles/article_view.h"
+#include "articles/chart_view.h"
 #include "articles/info_view.h"
 #include "format/file_names.h"
 #include "framework/application.h"
@@ -24,6 +25,7 @@
 #include "issue_build/issue_file.h"
 #include "issue_build/issue_fixture.h"
 #include "issue_build/issue_text.h"
+#include "navigation/section_view.h"
 #include "sample/built_sample.h"
 #include "storage/picture_buffer.h"
 #include "support/reader_fixture.h"
@@ -451,13 +453,14 @@ TEST_F(WebEditionTest, EveryPageLoadsInTheBrowserAndEveryLinkLeadsToAPage) {
     EXPECT_GT(links, site.pages.size());
     EXPECT_GT(pictures, 8u);
     EXPECT_EQ(found, searches.size());
-    // The cover starts on entry 0, Down goes to 1, Up twice round to 3; the bundled issue's first
-    // contents list starts on its first entry and stops there; its longest article scrolls by a
-    // line and by a page of 23 lines.
+    // The cover starts on entry 0, Down goes to 1, Up twice round to 3; the bundled issue's
+    // longest article scrolls by a line and by a page of 23 lines.
     EXPECT_NE(run.out.find("KEYS cover 0,1,3\n"), std::string::npos) << run.out;
     if (site.name == "sample") {
       ASSERT_GT(most_lines, 50u);
-      EXPECT_NE(run.out.find("KEYS section 0,1,0\n"), std::string::npos) << run.out;
+      // Its first entry is a heading: selected at the start, no link is; Down selects the first
+      // entry that opens something, Up finds none before it.
+      EXPECT_NE(run.out.find("KEYS section -1,0,0\n"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("KEYS article 0,16,384,368\n"), std::string::npos) << run.out;
     }
   }
@@ -479,10 +482,10 @@ std::vector<std::uint8_t> ReadRgb(const fs::path& path, int& width, int& height)
 // The browser's picture of a page of the bundled issue's site at 640 x 480, as 8-bit red, green,
 // blue.
 std::vector<std::uint8_t> BrowserShot(const fs::path& site, const std::string& page,
-                                      const fs::path& work) {
+                                      const fs::path& work, int virtual_ms = 2000) {
   const fs::path shot = work / (page + ".png");
   const auto run =
-      RunChromium({"--window-size=640,480", "--virtual-time-budget=2000",
+      RunChromium({"--window-size=640,480", "--virtual-time-budget=" + std::to_string(virtual_ms),
                    "--screenshot=" + shot.string(), "file://" + (site / page).string()},
                   work / "shot-profile");
   if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
@@ -497,33 +500,47 @@ std::vector<std::uint8_t> BrowserShot(const fs::path& site, const std::string& p
   return rgb;
 }
 
+// The bundled issue in the reader's own views on the headless machine, without a mouse.
+class ReaderSession {
+ public:
+  ReaderSession() {
+    fixture_.Dir().Write(kDataFileName, test_support::TheBuiltSample().data_file);
+    fixture_.Machine().SetMousePresent(false);
+    application_.Init();
+  }
+  ~ReaderSession() { application_.Done(); }
+  // The screen as it is now (kept as `name`.png where ZEMRAK_WEB_SHOTS names a folder).
+  std::vector<std::uint16_t> Screen(const std::string& name) {
+    if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
+      fixture_.Machine().SavePng(fs::path(keep) / ("reader-" + name + ".png"));
+    }
+    std::vector<std::uint16_t> screen(640 * 480);
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) screen[y * 640 + x] = fixture_.Machine().PixelAt(x, y);
+    }
+    return screen;
+  }
+
+ private:
+  test_support::ReaderFixture fixture_;
+  Application application_;
+};
+
 // The reader's screen of the bundled issue's article `number` at its first line, full screen.
 std::vector<std::uint16_t> ReaderArticleScreen(std::uint16_t number) {
-  const auto& sample = test_support::TheBuiltSample();
-  std::vector<std::uint16_t> screen(640 * 480);
-  test_support::ReaderFixture fixture;
-  fixture.Dir().Write(kDataFileName, sample.data_file);
-  fixture.Machine().SetMousePresent(false);
-  Application application;
-  application.Init();
+  ReaderSession session;
   ArticleView view;
   view.Init(kDataFileName, number, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
             ArticlePlace::FullScreen);
   view.Draw();
-  if (const char* keep = std::getenv("ZEMRAK_WEB_SHOTS")) {
-    fixture.Machine().SavePng(fs::path(keep) / ("reader-" + std::to_string(number) + ".png"));
-  }
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) screen[y * 640 + x] = fixture.Machine().PixelAt(x, y);
-  }
+  const auto screen = session.Screen("article-" + std::to_string(number));
   view.Done();
-  application.Done();
   return screen;
 }
 
 // The pixels where the browser's picture differs from the reader's screen.
 std::size_t DifferentPixels(const std::vector<std::uint16_t>& screen,
-                            const std::vector<std::uint8_t>& rgb) {
+                            const std::vector<std::uint8_t>& rgb, int width = 640) {
   const auto widen = [](unsigned c) {
     return static_cast<std::uint8_t>((c & 31) << 3 | (c & 31) >> 2);
   };
@@ -533,7 +550,7 @@ std::size_t DifferentPixels(const std::vector<std::uint16_t>& screen,
     const std::uint8_t* q = rgb.data() + 3 * i;
     if (q[0] == widen(p >> 10) && q[1] == widen(p >> 5) && q[2] == widen(p)) continue;
     if (wrong++ == 0) {
-      ADD_FAILURE() << "first at (" << i % 640 << ", " << i / 640 << ")";
+      ADD_FAILURE() << "first at (" << i % width << ", " << i / width << ")";
     }
   }
   return wrong;
@@ -552,25 +569,118 @@ TEST_F(WebEditionTest, EveryArticlePageIsTheReadersScreenAtItsFirstLine) {
   }
 }
 
-TEST_F(WebEditionTest, TheInformationPageLooksAsThePanelShowsIt) {
+TEST_F(WebEditionTest, EveryContentsListIsThePanelTheReaderDraws) {
   if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
   const auto& sample = test_support::TheBuiltSample();
-  std::vector<std::uint16_t> screen(640 * 480);
+  for (const auto& [number, block] : sample.sections) {
+    SCOPED_TRACE(number);
+    std::vector<std::uint16_t> screen;
+    Rect panel;
+    {
+      ReaderSession session;
+      SectionView view;
+      view.Init(Rect{100, 100, 500, 350}, kDataFileName, number);
+      view.Draw();
+      screen = session.Screen("section-" + std::to_string(number));
+      panel = view.Bounds;
+      view.Done();
+    }
+    const auto rgb = BrowserShot(Sites().front().dir,
+                                 PartName("section", number, sample.header.SectionCount) + ".html",
+                                 root_->Path());
+    ASSERT_FALSE(rgb.empty());
+    // The panel's strips: its edges, the darkened cover, the titles, the selected entry.
+    std::vector<std::uint16_t> reader_panel;
+    std::vector<std::uint8_t> browser_rgb;
+    for (int y = panel.ay; y < panel.ay + 14 * 16; ++y) {
+      for (int x = panel.ax; x < panel.bx; ++x) {
+        reader_panel.push_back(screen[y * 640 + x]);
+        browser_rgb.insert(browser_rgb.end(), rgb.begin() + 3 * (y * 640 + x),
+                           rgb.begin() + 3 * (y * 640 + x) + 3);
+      }
+    }
+    EXPECT_EQ(DifferentPixels(reader_panel, browser_rgb, panel.bx - panel.ax), 0u)
+        << "pixels of the panel " << panel.ax << " to " << panel.bx;
+  }
+}
+
+TEST_F(WebEditionTest, EveryChartIsTheReadersOnceItsBarsHaveGrown) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  const auto& sample = test_support::TheBuiltSample();
+  for (const auto& [number, list] : sample.lists) {
+    SCOPED_TRACE(number);
+    std::vector<std::uint16_t> screen;
+    {
+      ReaderSession session;
+      ChartView view;
+      view.Init(Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, number);
+      view.Draw();
+      screen = session.Screen("chart-" + std::to_string(number));
+      view.Done();
+    }
+    // Long enough for every bar to grow (0.6 seconds each); the blinking lines, which the reader
+    // draws only from its first tick after the bars, are left out of the comparison.
+    auto rgb = BrowserShot(Sites().front().dir,
+                           PartName("chart", number, sample.header.ListCount) + ".html",
+                           root_->Path(), 20000);
+    ASSERT_FALSE(rgb.empty());
+    for (int y = 0; y < 480; ++y) {
+      for (int x : {78, 544}) {
+        const std::uint16_t p = screen[y * 640 + x];
+        for (int c = 0; c < 3; ++c) {
+          const unsigned channel = (p >> (10 - 5 * c)) & 31;
+          rgb[3 * (y * 640 + x) + c] = static_cast<std::uint8_t>(channel << 3 | channel >> 2);
+        }
+      }
+    }
+    EXPECT_EQ(DifferentPixels(screen, rgb), 0u) << "pixels of 640 x 480";
+  }
+}
+
+TEST_F(WebEditionTest, TheCoverIsTheReadersCover) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  // The reader's cover on the headless machine, past the title picture: the first entry
+  // highlighted, the door shut, the pointer at the middle of the screen.
+  test_support::TempDir shots;
+  const auto play =
+      RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-play",
+                 {"--script", "-", "--shots", shots.Path().string(), "/NoMusic"},
+                 test_support::SampleIssueDir(), "at 500 key Space\nat 1500 shot cover.png\n");
+  ASSERT_EQ(play.exit_code, 0) << play.err;
+  int w = 0, h = 0;
+  const auto reader = ReadRgb(shots.Path() / "cover.png", w, h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const auto browser = BrowserShot(Sites().front().dir, "index.html", root_->Path());
+  ASSERT_FALSE(browser.empty());
+  // Everything but the turning sign, which neither stops at a frame of its own, and the pointer.
+  const auto compared = [](int x, int y) {
+    const bool sign = x >= 448 && y >= 345;
+    const bool pointer = x >= 311 && x < 311 + 17 && y >= 229 && y < 229 + 22;
+    return !sign && !pointer;
+  };
+  std::size_t wrong = 0, first = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t i = 3 * (std::size_t(y) * 640 + x);
+      if (!compared(x, y) || std::equal(&reader[i], &reader[i] + 3, &browser[i])) continue;
+      if (wrong++ == 0) first = i / 3;
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "first at (" << first % 640 << ", " << first / 640 << ")";
+}
+
+TEST_F(WebEditionTest, TheInformationPageLooksAsThePanelShowsIt) {
+  if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  std::vector<std::uint16_t> screen;
   {
-    test_support::ReaderFixture fixture;
-    fixture.Dir().Write(kDataFileName, sample.data_file);
-    fixture.Machine().SetMousePresent(false);
-    Application application;
-    application.Init();
+    ReaderSession session;
     DrawPicture(TheSharedPictures().BackgroundPos);
     InfoView view;
     view.Init();
     view.Draw();
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) screen[y * 640 + x] = fixture.Machine().PixelAt(x, y);
-    }
+    screen = session.Screen("info");
     view.Done();
-    application.Done();
   }
   const auto rgb = BrowserShot(Sites().front().dir, "info.html", root_->Path());
   ASSERT_FALSE(rgb.empty());

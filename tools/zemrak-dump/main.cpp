@@ -253,6 +253,16 @@ long PartNumber(const std::string& option, const std::string& text) {
   return n;
 }
 
+// The module beside the data file into `music`, when there is one; why it cannot be read, or
+// nothing.
+std::string ReadMusicBeside(const fs::path& path, std::optional<std::vector<std::uint8_t>>& music) {
+  const fs::path module = path.parent_path() / kMusicFileName;
+  std::error_code ignored;
+  std::string error;
+  if (fs::is_regular_file(module, ignored)) music = ReadDataFile(module, error);
+  return error;
+}
+
 // Writes the sources into `out` (which must be empty or new, unless `force`); where the file is
 // damaged, the stand-ins go into the repair list beside them and onto standard error. Nothing is
 // written when the file allows no sound repair or a file cannot be written.
@@ -269,13 +279,7 @@ int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const f
     return fail("cannot extract " + path.string() + ": " + *unsound);
   }
   std::optional<std::vector<std::uint8_t>> music;
-  const fs::path module = path.parent_path() / kMusicFileName;
-  std::error_code ignored;
-  if (fs::is_regular_file(module, ignored)) {
-    std::string error;
-    music = ReadDataFile(module, error);
-    if (!music) return fail(error);
-  }
+  if (const std::string error = ReadMusicBeside(path, music); !error.empty()) return fail(error);
   RepairList repairs;
   std::vector<std::string> notes;
   try {
@@ -308,13 +312,7 @@ int Html(const fs::path& path, const std::vector<std::uint8_t>& file, const fs::
   }
   if (!IssueFile::Open(file)) return fail(path.string() + " is too short for a data file");
   std::optional<std::vector<std::uint8_t>> music;
-  const fs::path module = path.parent_path() / kMusicFileName;
-  std::error_code ignored;
-  if (fs::is_regular_file(module, ignored)) {
-    std::string error;
-    music = ReadDataFile(module, error);
-    if (!music) return fail(error);
-  }
+  if (const std::string error = ReadMusicBeside(path, music); !error.empty()) return fail(error);
   RepairList repairs;
   try {
     OutputFolder folder(out, force);
