@@ -137,7 +137,18 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
   const int dy0 = first_at(next_row_, changed.y);
   const int dy1 = first_at(first_row_, changed.y + changed.height);
 
-  if (whole) SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 0));
+  if (whole) {
+    // Black around the screen, which covers the rest.
+    const std::uint32_t black = SDL_MapRGB(picture->format, 0, 0, 0);
+    const SDL_Rect borders[] = {
+        {0, 0, picture->w, place.y},
+        {0, place.y + place.height, picture->w, picture->h - place.y - place.height},
+        {0, place.y, place.x, place.height},
+        {place.x + place.width, place.y, picture->w - place.x - place.width, place.height}};
+    for (const SDL_Rect& border : borders) {
+      if (border.w > 0 && border.h > 0) SDL_FillRect(picture, &border, black);
+    }
+  }
   if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return {};
   const int bytes_per_pixel = picture->format->BytesPerPixel;
   const auto colour = [&screen](int x, int y) {
