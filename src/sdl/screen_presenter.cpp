@@ -160,8 +160,14 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
     auto* row = static_cast<std::uint8_t*>(picture->pixels) +
                 std::size_t(place.y + dy) * picture->pitch + std::size_t(place.x) * bytes_per_pixel;
     if (!blended_ && bytes_per_pixel == 4) {
-      // Each picture pixel one screen pixel's colour: the common case, kept tight.
+      // Each picture pixel one screen pixel's colour: the common case, kept tight; a row that
+      // shows the same screen row as the one above is a copy of it.
       auto* to = reinterpret_cast<std::uint32_t*>(row);
+      if (dy > dy0 && rows_[std::size_t(dy - 1)].first == row_source.first) {
+        const auto* above = reinterpret_cast<const std::uint32_t*>(row - picture->pitch);
+        std::memcpy(to + dx0, above + dx0, std::size_t(dx1 - dx0) * sizeof(std::uint32_t));
+        continue;
+      }
       for (int dx = dx0; dx < dx1; ++dx) to[dx] = colours_[from[first_column_[dx]] & 0x7FFF];
       continue;
     }
