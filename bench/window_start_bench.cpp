@@ -1,6 +1,8 @@
 // How soon the reader shows its title screen in a real window, against a minimal SDL2 program
-// (bench/sdl/first_frame.cpp) that opens a window, a renderer and a texture and presents one
-// frame of the same picture in a window of the same size. Both run under one Xvfb, by turns;
+// (bench/sdl/first_frame.cpp) that opens a window and presents one frame of the same picture in a
+// window of the same size through the same path, the window's own surface (and, on a second
+// line, the same program presenting through a renderer and a texture). All run under one Xvfb,
+// by turns;
 // each start is timed from the fork until the window, read back by another X client, shows the
 // title's pixels.
 // The watcher also counts the windows each start made, what the window showed before the title
@@ -12,6 +14,7 @@
 //
 // Prints, for the window and for the full screen:
 //   window start to the title: reader N ms, minimal SDL2 program M ms: R.RRx  (goal <= 1.1)
+//   ... against the minimal program through a renderer
 //   window start windows made / frames before and after the title ...
 #include <fcntl.h>
 #include <signal.h>
@@ -246,6 +249,7 @@ struct Starts {
   bool ok = false;
   int window_width = 0, window_height = 0;
   std::vector<double> reader_ms, yardstick_ms, reader_viewable_ms, yardstick_viewable_ms;
+  std::vector<double> renderer_ms;  // the minimal program through a renderer
   std::size_t most_windows = 0;
   int black_reads = 0, unpainted_reads = 0, after_reads = 0;
 };
@@ -274,14 +278,19 @@ Starts MeasureStarts(Display* display, const std::string& what, const std::vecto
   std::vector<std::string> yardstick_args = {
       frame_file.string(), std::to_string(first.window_width), std::to_string(first.window_height)};
   if (fullscreen) yardstick_args.push_back("fullscreen");
+  std::vector<std::string> renderer_args = yardstick_args;
+  renderer_args.push_back("renderer");
   Watch(display, kYardstickTitle, probes, yardstick, yardstick_args, folder);
+  Watch(display, kYardstickTitle, probes, yardstick, renderer_args, folder);
 
   constexpr int kTurns = 9;
   for (int turn = 0; turn < kTurns; ++turn) {
     before_reader();
     const Start r = Watch(display, kReaderTitle, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
     const Start y = Watch(display, kYardstickTitle, probes, yardstick, yardstick_args, folder);
+    const Start g = Watch(display, kYardstickTitle, probes, yardstick, renderer_args, folder);
     if (!r.ok || !y.ok) continue;
+    if (g.ok) starts.renderer_ms.push_back(g.title_ms);
     starts.reader_ms.push_back(r.title_ms);
     starts.yardstick_ms.push_back(y.title_ms);
     starts.reader_viewable_ms.push_back(r.viewable_ms);
@@ -306,6 +315,13 @@ void PrintStarts(const std::vector<Starts>& all) {
         "(medians of %zu turns; goal <= 1.1)\n",
         s.what.c_str(), s.window_width, s.window_height, reader_median, yardstick_median,
         reader_median / yardstick_median, s.reader_ms.size());
+    if (!s.renderer_ms.empty()) {
+      const double renderer_median = Median(s.renderer_ms);
+      std::printf(
+          "%s to the title, against the minimal program through a renderer: reader %.0f ms, "
+          "renderer %.0f ms: %.2fx\n",
+          s.what.c_str(), reader_median, renderer_median, reader_median / renderer_median);
+    }
   }
   for (const Starts& s : all) {
     if (!s.ok) continue;

@@ -137,7 +137,18 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
   const int dy0 = first_at(next_row_, changed.y);
   const int dy1 = first_at(first_row_, changed.y + changed.height);
 
-  if (whole) SDL_FillRect(picture, nullptr, SDL_MapRGB(picture->format, 0, 0, 0));
+  if (whole) {
+    // Black around the screen, which covers the rest.
+    const std::uint32_t black = SDL_MapRGB(picture->format, 0, 0, 0);
+    const SDL_Rect borders[] = {
+        {0, 0, picture->w, place.y},
+        {0, place.y + place.height, picture->w, picture->h - place.y - place.height},
+        {0, place.y, place.x, place.height},
+        {place.x + place.width, place.y, picture->w - place.x - place.width, place.height}};
+    for (const SDL_Rect& border : borders) {
+      if (border.w > 0 && border.h > 0) SDL_FillRect(picture, &border, black);
+    }
+  }
   if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return {};
   const int bytes_per_pixel = picture->format->BytesPerPixel;
   const auto colour = [&screen](int x, int y) {
@@ -149,8 +160,14 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
     auto* row = static_cast<std::uint8_t*>(picture->pixels) +
                 std::size_t(place.y + dy) * picture->pitch + std::size_t(place.x) * bytes_per_pixel;
     if (!blended_ && bytes_per_pixel == 4) {
-      // Each picture pixel one screen pixel's colour: the common case, kept tight.
+      // Each picture pixel one screen pixel's colour: the common case, kept tight; a row that
+      // shows the same screen row as the one above is a copy of it.
       auto* to = reinterpret_cast<std::uint32_t*>(row);
+      if (dy > dy0 && rows_[std::size_t(dy - 1)].first == row_source.first) {
+        const auto* above = reinterpret_cast<const std::uint32_t*>(row - picture->pitch);
+        std::memcpy(to + dx0, above + dx0, std::size_t(dx1 - dx0) * sizeof(std::uint32_t));
+        continue;
+      }
       for (int dx = dx0; dx < dx1; ++dx) to[dx] = colours_[from[first_column_[dx]] & 0x7FFF];
       continue;
     }

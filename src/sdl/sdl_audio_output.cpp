@@ -13,16 +13,31 @@ namespace {
 // install SDL's own handlers.
 void KeepSignalsToTheMachine() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
 
+// The audio subsystem the question for an output started and left running, for the output that
+// is opened next (starting it costs a sound server's connection, or a look at every sound card).
+bool question_left_running = false;
+
+void LetTheSubsystemGo() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The last part of the library in use (the window may be gone already): let it go whole.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 }  // namespace
 
 bool SdlAudioOutput::Available() {
   if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
-  // The question must not leave the audio subsystem running: opening the output starts it.
   const bool was_running = SDL_WasInit(SDL_INIT_AUDIO) != 0;
   KeepSignalsToTheMachine();
   if (!was_running && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   const bool has_output = SDL_GetNumAudioDevices(0) > 0;
-  if (!was_running) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Asked, the program opens the output next: the subsystem stays for it (an output object lets
+  // it go when it ends without having opened one).
+  if (!was_running && has_output) {
+    question_left_running = true;
+  } else if (!was_running) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   return has_output;
 }
 
@@ -51,12 +66,16 @@ AudioOpenResult SdlAudioOutput::Open(const AudioParameters& wanted,
     return result;
   }
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    question_left_running = false;
     KeepSignalsToTheMachine();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       result.error = SDL_GetError();
       return result;
     }
     started_subsystem_ = true;
+  } else if (question_left_running) {
+    question_left_running = false;
+    started_subsystem_ = true;  // this output lets it go
   }
   // Some drivers open anything under any name (the disk driver makes a file of it): an output not
   // listed is not there.
@@ -117,12 +136,14 @@ void SdlAudioOutput::Close() {
   SDL_CloseAudioDevice(device_);  // waits for the audio thread to end
   device_ = 0;
   callback_ = nullptr;
-  if (started_subsystem_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    // The last part of the library in use (the window may be gone already): let it go whole.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  }
+  if (started_subsystem_) LetTheSubsystemGo();
   started_subsystem_ = false;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  Close();
+  if (question_left_running && SDL_WasInit(SDL_INIT_AUDIO) != 0) LetTheSubsystemGo();
+  question_left_running = false;
 }
 
 }  // namespace zemrak

@@ -14,12 +14,13 @@ namespace zemrak {
 class SdlAudioOutput {
  public:
   SdlAudioOutput() = default;
-  ~SdlAudioOutput() { Close(); }
+  ~SdlAudioOutput();
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
   // True when an audio driver is chosen through SDL's own environment variable, or when SDL's
-  // audio subsystem starts and reports at least one output device. Opens no device.
+  // audio subsystem starts and reports at least one output device. Opens no device; the
+  // subsystem it started stays for the output opened next.
   static bool Available();
   static std::vector<std::string> Names();
 

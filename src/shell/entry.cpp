@@ -49,7 +49,8 @@ bool DecideMusic() {
   DosFile music;
   if (music.TryOpen(kMusicFileName) != 0) return false;
   music.Close();
-  return EmsPresent() && FindOption("nomusic") == 0;
+  // The option first: without music the sound system is not even asked.
+  return FindOption("nomusic") == 0 && EmsPresent();
 }
 
 std::vector<std::string> UsageLines() {
