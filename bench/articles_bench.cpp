@@ -2,18 +2,28 @@
 // information panel, on the bundled sample issue (its editorial, with pictures and links) and on
 // a synthetic page full of text and pictures, each against a memcpy of one screen's 614,400
 // bytes (goal: within 5 times); and, in a real window under Xvfb, the time from a PgDn or PgUp
-// key press to the changed page presented (goal: below one display refresh, 16 ms).
+// key press to the changed page presented (goal: below one display refresh, 16 ms), once with
+// each press after the page has rested and once with presses 15 to 30 ms apart, as a held key
+// repeats (goal: the worst below 8 ms: a key is handled at the next pass, whatever pace the
+// redraws keep).
 //
 // After the runs the program prints plain lines:
 //   articles page Draw (sample, full screen)/memcpy: N.NNx   (goal <= 5)
 //   articles key press to presented page (desktop): median N.N ms, worst N.N ms (goal < 16 ms)
+//   articles key presses 15-30 ms apart to presented page (desktop): median N.N ms, worst N.N ms
+//     (goal: worst < 8 ms)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "articles/article_fixture.h"
@@ -21,6 +31,7 @@
 #include "articles/info_view.h"
 #include "bench_main.h"
 #include "codec/implode.h"
+#include "display/keyboard.h"
 #include "framework/application.h"
 #include "runtime/xms.h"
 #include "sdl/sdl_machine.h"
@@ -204,6 +215,127 @@ void MeasureKeyToPresent() {
       drawn.empty() ? 0.0 : drawn[drawn.size() / 2]);
 }
 
+// An article view that a second thread sends PgDn presses 15 to 30 ms apart, through the
+// desktop's event queue; the view turns each into PgDn or PgUp (going back once the article's end
+// is reached) and measures how long after each press the page it changed was presented.
+class HeldKeyArticle : public ArticleView {
+ public:
+  using Steady = std::chrono::steady_clock;
+  static constexpr std::size_t kPresses = 80;
+
+  explicit HeldKeyArticle(SdlMachine& machine) : machine_(machine) {}
+  ~HeldKeyArticle() override {
+    if (presser_.joinable()) presser_.join();
+  }
+
+  void HandleEvent(Event& event) override {
+    const SdlMachine::Diagnostics seen = machine_.Diagnose();
+    if (opened_us_ == 0) opened_us_ = seen.now_us;
+    // The presses begin once the first page is in the window and has rested.
+    if (!started_ && seen.presented_generation >= machine_.ScreenGeneration() &&
+        seen.now_us - opened_us_ >= 300'000) {
+      // The machine's clock against the steady clock the pressing thread reads.
+      started_ = true;
+      steady_origin_ = Steady::now();
+      machine_origin_us_ = seen.now_us;
+      presser_ = std::thread([this] { Press(); });
+    }
+    while (!waiting_.empty() && seen.presented_generation >= waiting_.front().generation) {
+      latencies_ms.push_back((double(seen.last_present_us) - PressUs(waiting_.front().press)) /
+                             1000.0);
+      waiting_.pop_front();
+    }
+    if (HasKind(event, EvKey) && event.KeyCode == kKeyPgDn && keys_seen_ < kPresses) {
+      const std::size_t press = keys_seen_++;
+      event.KeyCode = down_ ? kKeyPgDn : kKeyPgUp;
+      const std::int16_t top = TopLine;
+      ArticleView::HandleEvent(event);
+      if (TopLine != top) {
+        waiting_.push_back({press, machine_.ScreenGeneration()});
+      } else {
+        down_ = !down_;  // an end of the article: this press changed nothing
+      }
+      return;
+    }
+    ArticleView::HandleEvent(event);
+    if (keys_seen_ >= kPresses && waiting_.empty()) SetCommand(event, CmClose);
+    // However the presses went, the view closes in the end.
+    if (seen.now_us - opened_us_ > 20'000'000) SetCommand(event, CmClose);
+  }
+
+  std::vector<double> latencies_ms;
+
+ private:
+  struct Waiting {
+    std::size_t press;
+    std::uint64_t generation;
+  };
+
+  // The pressing thread: a press every 15 to 30 ms, each time noted before the press is queued.
+  void Press() {
+    constexpr std::uint16_t kPageDownUsage = 78;
+    for (std::size_t i = 0; i < kPresses; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(15 + (7 * i) % 16));
+      pressed_at_[i].store(Steady::now().time_since_epoch().count(), std::memory_order_release);
+      PushDesktopKeyDown(kPageDownUsage);
+    }
+  }
+  // When press i was made, on the machine's clock.
+  double PressUs(std::size_t i) const {
+    const Steady::duration since =
+        Steady::duration(pressed_at_[i].load(std::memory_order_acquire)) -
+        steady_origin_.time_since_epoch();
+    return double(machine_origin_us_) +
+           double(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+  }
+
+  SdlMachine& machine_;
+  bool started_ = false;
+  std::uint64_t opened_us_ = 0;
+  bool down_ = true;
+  std::size_t keys_seen_ = 0;
+  std::deque<Waiting> waiting_;
+  Steady::time_point steady_origin_;
+  std::uint64_t machine_origin_us_ = 0;
+  std::array<std::atomic<Steady::rep>, kPresses> pressed_at_{};
+  std::thread presser_;
+};
+
+void MeasureHeldKeyToPresent() {
+  const auto xvfb = FindXvfb();
+  VirtualDisplay display;
+  if (!xvfb || !display.Start(*xvfb)) {
+    std::printf("articles key presses 15-30 ms apart (desktop): skipped, no Xvfb\n");
+    return;
+  }
+  TempDir dir;
+  dir.Write(kDataFileName, SampleDataFile());
+  XmsDriver xms;
+  InstallMachine(CreateDesktopMachine());
+  auto* machine = dynamic_cast<SdlMachine*>(&TheMachine());
+  std::vector<double> latencies;
+  {
+    Application application;
+    application.Init();
+    HeldKeyArticle view(*machine);
+    view.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
+              ArticlePlace::FullScreen);
+    view.Execute();
+    latencies = view.latencies_ms;
+    application.Done();
+  }
+  InstallMachine(nullptr);
+  if (latencies.empty()) {
+    std::printf("articles key presses 15-30 ms apart (desktop): no presses measured\n");
+    return;
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::printf(
+      "articles key presses 15-30 ms apart to presented page (desktop, Xvfb): median %.1f ms, "
+      "worst %.1f ms over %zu presses that changed the page (goal: worst < 8 ms)\n",
+      latencies[latencies.size() / 2], latencies.back(), latencies.size());
+}
+
 const bool kRegistered = bench::AddSummary([] {
   const double memcpy_s = bench::RealTimeSeconds("BM_Memcpy614400");
   for (const auto& [name, label] :
@@ -217,6 +349,7 @@ const bool kRegistered = bench::AddSummary([] {
     }
   }
   MeasureKeyToPresent();
+  MeasureHeldKeyToPresent();
 });
 
 }  // namespace

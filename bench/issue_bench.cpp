@@ -2,13 +2,22 @@
 //   issue start to the title screen presented, headless and on the desktop machine in a real window
 //     under Xvfb (goal: below 50 ms headless; the display server's own start is not counted);
 //   issue animated items built (decode and conversion of every frame)/memcpy of their pixels: N.NNx
-//   issue desktop cover with the information item running: N.NN% of one core   (goal < 2%)
+//   issue desktop idle cover (the pointer away from the exit item), the reader's CPU and the X
+//     server's together: N.NN% of one core   (goal < 0.5%)
+//   issue desktop information item with the pointer on the exit item: N.N frames a second
+//     (goal 18.2, one a timer tick)
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,11 +27,13 @@
 #include "framework/application.h"
 #include "headless/headless_machine.h"
 #include "runtime/xms.h"
+#include "sdl/screen_scaling.h"
 #include "sdl/sdl_machine.h"
 #include "shell/issue_run.h"
 #include "shell/title_view.h"
 #include "storage/data_file.h"
 #include "support/reader_fixture.h"
+#include "support/sdl/desktop_input.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
 
@@ -97,32 +108,114 @@ void BM_AnimatedItemsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedItemsMemcpy)->Unit(benchmark::kMillisecond);
 
-// A view that ends the application's loop after `seconds` of the clock `now`.
+// The CPU seconds (user and system) another process has used, from /proc; 0 when unknown.
+double ProcessCpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name in parentheses: state is field 3, utime 14, stime 15.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A view that ends the application's loop after `seconds` of the clock `now`; on the desktop it
+// first puts the pointer on the screen pixel `pointer`. It is the current view, so it sees each
+// pass's record first, and it counts the passes in which the information item showed a new frame
+// from `settle_seconds` on.
 class Ender : public View {
  public:
-  Ender(double seconds, std::function<double()> now)
-      : end_(now() + seconds), now_(std::move(now)) {}
+  Ender(double seconds, std::function<double()> now, Point pointer = {-1, -1},
+        const LoopAnimation* info = nullptr, double settle_seconds = 0)
+      : start_(now()),
+        end_(start_ + seconds),
+        settle_(start_ + settle_seconds),
+        now_(std::move(now)),
+        pointer_(pointer),
+        info_(info) {}
   void HandleEvent(Event& event) override {
-    if (now_() >= end_) SetCommand(event, CmClose);
+    const double now = now_();
+    if (pointer_.x >= 0) {
+      PointAt(pointer_);
+      pointer_ = {-1, -1};
+    }
+    if (info_ && now >= settle_) {
+      if (counted_since_ == 0) {
+        counted_since_ = now;
+      } else if (info_->Current != last_frame_) {
+        ++frames;
+      }
+      last_frame_ = info_->Current;
+      counted_seconds = now - counted_since_;
+    }
+    if (now >= end_) SetCommand(event, CmClose);
   }
+  int frames = 0;
+  double counted_seconds = 0;
 
  private:
-  double end_;
+  // The desktop's pointer over a screen pixel of the window.
+  static void PointAt(Point pixel) {
+    const auto* machine = dynamic_cast<const SdlMachine*>(&TheMachine());
+    SDL_Window* window = machine ? machine->Diagnose().window : nullptr;
+    if (!window) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const ScreenPlacement place = PlaceScreen(w, h);
+    PushDesktopPointer(place.x + (2 * pixel.x + 1) * place.width / (2 * kScreenWidth),
+                       place.y + (2 * pixel.y + 1) * place.height / (2 * kScreenHeight));
+  }
+
+  double start_, end_, settle_;
   std::function<double()> now_;
+  Point pointer_;
+  const LoopAnimation* info_;
+  double counted_since_ = 0;
+  std::uint16_t last_frame_ = 0;
 };
 
-// The cover with its items for `seconds` of `now`; answers the CPU seconds and the clock's.
-std::pair<double, double> RunCover(double seconds, const std::function<double()>& now) {
+struct CoverRun {
+  double cpu_seconds = 0;
+  double clock_seconds = 0;
+  double server_cpu_seconds = 0;
+  double info_frames_per_second = 0;
+};
+
+// The cover with its items for `seconds` of `now`, the pointer put at `pointer` (away from both
+// items, or on the exit item); answers the CPU seconds of the reader and of the X server (when
+// given) and the information item's frames a second from the second second on.
+CoverRun RunCover(double seconds, const std::function<double()>& now, Point pointer,
+                  pid_t server = -1) {
   Application application;
   application.Init();
   BuildCover(application);
-  application.Insert(std::make_unique<Ender>(seconds, now));
+  const LoopAnimation* info = nullptr;
+  for (View* view = application.First; view; view = view->Next) {
+    if (!info) info = dynamic_cast<const LoopAnimation*>(view);
+  }
+  auto ender = std::make_unique<Ender>(seconds, now, pointer, info, 1.0);
+  const Ender& meter = *ender;
+  application.Insert(std::move(ender));
+  const double server_start = server > 0 ? ProcessCpuSecondsOf(server) : 0;
   const double cpu_start = bench::ProcessCpuSeconds(), start = now();
   application.Run();
-  const std::pair<double, double> spent{bench::ProcessCpuSeconds() - cpu_start, now() - start};
+  CoverRun run;
+  run.cpu_seconds = bench::ProcessCpuSeconds() - cpu_start;
+  run.clock_seconds = now() - start;
+  run.server_cpu_seconds = server > 0 ? ProcessCpuSecondsOf(server) - server_start : 0;
+  run.info_frames_per_second = meter.counted_seconds > 0 ? meter.frames / meter.counted_seconds : 0;
   application.Done();
-  return spent;
+  return run;
 }
+
+// Where the pointer rests for the two runs: away from the items and the menu, on the exit item.
+constexpr Point kAwayFromItems{600, 60};
+constexpr Point kOnExitItem{60, 400};
 
 void MeasureDesktop() {
   const auto xvfb = test_support::FindXvfb();
@@ -136,14 +229,20 @@ void MeasureDesktop() {
   InstallMachine(CreateDesktopMachine());
   StartToTitle();  // the window's first opening costs the display server's start
   const double to_title = BestOf(5, StartToTitle);
-  const auto [cpu, wall] = RunCover(10, bench::WallSeconds);
-  const double share = cpu / wall;
+  const CoverRun idle = RunCover(20, bench::WallSeconds, kAwayFromItems, display.ServerPid());
+  const CoverRun hovered = RunCover(6, bench::WallSeconds, kOnExitItem);
   InstallMachine(nullptr);
+  const double reader = idle.cpu_seconds / idle.clock_seconds;
+  const double server = idle.server_cpu_seconds / idle.clock_seconds;
   std::printf("issue desktop start to the title screen presented: %.1f ms\n", 1e3 * to_title);
   std::printf(
-      "issue desktop cover with the information item running, 10 s: %.2f%% of one core  "
-      "(goal < 2%%)\n",
-      100 * share);
+      "issue desktop idle cover (pointer away from the exit item), 20 s: reader %.2f%% + X server "
+      "%.2f%% = %.2f%% of one core  (goal < 0.5%% together)\n",
+      100 * reader, 100 * server, 100 * (reader + server));
+  std::printf(
+      "issue desktop information item with the pointer on the exit item: %.1f frames a second, "
+      "%.2fx one a timer tick  (goal 18.2, 1.00x)\n",
+      hovered.info_frames_per_second, hovered.info_frames_per_second / kBiosTicksPerSecond);
 }
 
 void MeasureHeadless() {
@@ -151,14 +250,16 @@ void MeasureHeadless() {
   SampleFolder folder;
   const double to_title = BestOf(5, StartToTitle);
   HeadlessMachine& machine = fixture.Machine();
-  const auto [cpu, ignored] = RunCover(10, [&machine] { return machine.NowUs() / 1e6; });
+  const auto virtual_now = [&machine] { return machine.NowUs() / 1e6; };
+  machine.ScriptMouseMove(machine.NowMs(), kAwayFromItems.x, kAwayFromItems.y);
+  const CoverRun idle = RunCover(10, virtual_now, kAwayFromItems);
   std::printf("issue headless start to the title screen presented: %.1f ms  (goal < 50 ms)\n",
               1e3 * to_title);
   // The reader's own work on the cover, without a display to present to.
   std::printf(
-      "issue headless cover with the information item running, 10 virtual s: %.1f ms "
-      "of CPU\n",
-      1e3 * cpu);
+      "issue headless idle cover, 10 virtual s: %.1f ms of CPU; the information item %.1f frames "
+      "a virtual second\n",
+      1e3 * idle.cpu_seconds, idle.info_frames_per_second);
 }
 
 const bool kRegistered = bench::AddSummary([] {

@@ -154,11 +154,25 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
   const auto colour = [&screen](int x, int y) {
     return ScreenColourRgb(screen[std::size_t(y) * kScreenWidth + std::size_t(x)] & 0x7FFF);
   };
+  const auto picture_row = [&](int dy) {
+    return static_cast<std::uint8_t*>(picture->pixels) +
+           std::size_t(place.y + dy) * picture->pitch + std::size_t(place.x) * bytes_per_pixel;
+  };
   for (int dy = dy0; dy < dy1; ++dy) {
     const Source& row_source = rows_[std::size_t(dy)];
+    auto* row = picture_row(dy);
+    // A row made from the same screen rows as the one above it is a copy of that one.
+    const auto same_as = [&row_source](const Source& above) {
+      return above.first == row_source.first && above.next == row_source.next &&
+             above.weight == row_source.weight;
+    };
+    if (dy > dy0 && same_as(rows_[std::size_t(dy - 1)])) {
+      std::memcpy(row + std::size_t(dx0) * bytes_per_pixel,
+                  picture_row(dy - 1) + std::size_t(dx0) * bytes_per_pixel,
+                  std::size_t(dx1 - dx0) * bytes_per_pixel);
+      continue;
+    }
     const std::uint16_t* from = screen.data() + std::size_t(row_source.first) * kScreenWidth;
-    auto* row = static_cast<std::uint8_t*>(picture->pixels) +
-                std::size_t(place.y + dy) * picture->pitch + std::size_t(place.x) * bytes_per_pixel;
     if (!blended_ && bytes_per_pixel == 4) {
       // Each picture pixel one screen pixel's colour: the common case, kept tight; a row that
       // shows the same screen row as the one above is a copy of it.
@@ -194,7 +208,14 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
     }
   }
   if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
-  presented_ = screen;
+  if (whole) {
+    presented_ = screen;
+  } else {
+    // Only the changed rows differ from the screen as last drawn.
+    const std::size_t first = std::size_t(changed.y) * kScreenWidth;
+    const std::size_t count = std::size_t(changed.height) * kScreenWidth;
+    std::copy_n(screen.begin() + first, count, presented_.begin() + first);
+  }
   if (whole) return {0, 0, picture->w, picture->h};
   return {place.x + dx0, place.y + dy0, dx1 - dx0, dy1 - dy0};
 }

@@ -158,6 +158,8 @@ TEST(ScreenPresenter, DrawsTheScreenScaledInEveryPixelFormatAndThenOnlyWhatChang
     }
     EXPECT_EQ(changed, (PixelRect{first_column, first_row, columns, rows}));
     EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+    // What was drawn is remembered, the changed rows with the rest.
+    EXPECT_EQ(presenter.Render(screen, picture.get(), false), PixelRect{});
 
     // Asked to draw whole (the window was uncovered): the borders too.
     SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 0x55, 0x66, 0x77));

@@ -32,6 +32,8 @@ class VirtualDisplay {
   // cannot.
   bool StartWindowManager(const std::string& program);
   const std::string& ConfigHome() const { return config_home_; }
+  // The X server's process, for a benchmark that counts its CPU time; -1 before Start.
+  pid_t ServerPid() const { return pid_; }
 
  private:
   void Remember(const std::string& name, const std::string& value);
