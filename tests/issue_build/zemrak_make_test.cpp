@@ -75,9 +75,16 @@ TEST_F(ZemrakMakeTest, BothAnimationsEndWhereTheirItemsLookForTheEnd) {
 // With pictures that compress to almost nothing both animations lie before their end offsets,
 // and their end chunks reach out to them.
 TEST_F(ZemrakMakeTest, InASmallIssueTheEndChunksReachTheEndOffsets) {
-  IndexedPictureRecord plain = test_support::PatternPicture(640, 480, 1);
-  std::fill(plain.Indices.begin(), plain.Indices.end(), 7);
-  for (const char* name : {"title", "cover", "list", "info", "backdrop"}) {
+  // (The information picture and the backdrop at the fixture's sizes, which leave the reader
+  // room for the articles over the panel.)
+  const struct {
+    const char* name;
+    std::uint16_t width, height;
+  } kPlain[] = {{"title", 640, 480}, {"cover", 640, 480}, {"list", 640, 480},
+                {"info", 204, 480},  {"backdrop", 640, 90}};
+  for (const auto& [name, width, height] : kPlain) {
+    IndexedPictureRecord plain = test_support::PatternPicture(width, height, 1);
+    std::fill(plain.Indices.begin(), plain.Indices.end(), 7);
     WritePalettePng(Sources() / "pictures" / (std::string(name) + ".png"), plain,
                     PictureRole::Opaque);
   }
