@@ -270,9 +270,8 @@ void Checker::CheckPicture(std::int64_t offset, const std::string& what, bool fu
     Problem(offset, what + " is " + size + " pixels; its width must be 1 to 15998");
   } else if (full_screen && (picture->Width != 640 || picture->Height != 480)) {
     Problem(offset, what + " is " + size + " pixels; it must be 640 x 480");
-  } else if (what == "information picture" &&
-             (picture->Width < kInfoPictureMinWidth || picture->Width > 640 ||
-              picture->Height != 480)) {
+  } else if (what == "information picture" && (picture->Width < kInfoPictureMinWidth ||
+                                               picture->Width > 640 || picture->Height != 480)) {
     // The panel slides in with the picture's columns up to 202, all 480 rows of them; a picture
     // larger than the screen would not convert in the room the reader gives it.
     Problem(offset, what + " is " + size + " pixels; it must be 203 to 640 x 480");

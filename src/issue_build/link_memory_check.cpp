@@ -164,7 +164,8 @@ class LinkMemoryCheck {
     const auto bytes = issue_.From(offset);
     for (std::size_t k = 0; k < 4; ++k) {
       sections.push_back(
-          SectionItem::Parse(bytes.subspan(SectionBlock::ItemOffset(k)).first<SectionItem::kBytes>())
+          SectionItem::Parse(
+              bytes.subspan(SectionBlock::ItemOffset(k)).first<SectionItem::kBytes>())
               .Target);
     }
     return sections;
@@ -188,10 +189,11 @@ class LinkMemoryCheck {
         std::min<std::size_t>({head.ItemCount, kMaxArticleItems,
                                (bytes.size() - ArticleHeader::kBytes) / ArticleItem::kBytes});
     for (std::size_t i = 0; i < items; ++i) {
-      const ArticleItem item = ArticleItem::Parse(
-          bytes.subspan(ArticleHeader::kBytes + ArticleItem::kBytes * i)
-              .first<ArticleItem::kBytes>());
-      if (item.Kind == ItemLink || item.Kind == ItemPictureLink) facts->Targets.push_back(item.Target);
+      const ArticleItem item =
+          ArticleItem::Parse(bytes.subspan(ArticleHeader::kBytes + ArticleItem::kBytes * i)
+                                 .first<ArticleItem::kBytes>());
+      if (item.Kind == ItemLink || item.Kind == ItemPictureLink)
+        facts->Targets.push_back(item.Target);
     }
     return &*facts;
   }
@@ -201,7 +203,8 @@ class LinkMemoryCheck {
     const DecodedResource resource = issue_.ResourceAt(offset);
     if (resource.Bytes.size() < 4) return {};
     const auto& b = resource.Bytes;
-    return {static_cast<std::uint16_t>(b[0] | b[1] << 8), static_cast<std::uint16_t>(b[2] | b[3] << 8)};
+    return {static_cast<std::uint16_t>(b[0] | b[1] << 8),
+            static_cast<std::uint16_t>(b[2] | b[3] << 8)};
   }
 
   std::size_t FramesAt(std::int64_t offset, std::int32_t end_offset) const {
