@@ -16,8 +16,8 @@ namespace zemrak {
 namespace {
 
 // A file made to have a great many ways through its lists stops being walked after this many
-// places, so that the check's time stays bounded.
-constexpr std::size_t kMaxPlaces = 200000;
+// places, so that the check's time stays bounded (an issue has a few hundred).
+constexpr std::size_t kMaxPlaces = 20000;
 
 struct ArticleFacts {
   std::int64_t Bytes = 0;              // as decompressed into the Arena
@@ -105,17 +105,12 @@ class LinkMemoryCheck {
   // The entries of a section's list shown over `used` bytes; `open` holds the lists open from
   // the cover up to this one.
   void List(std::uint16_t section, std::int64_t used, std::vector<std::uint16_t>& open) {
-    if (section < 1 || section > header_.SectionCount || !Counted()) return;
+    // Where the Arena is full already, nothing opens from here on.
+    if (ArenaBytesShort(used, 0) > 0 || !Counted()) return;
+    const Section* block = SectionOf(section);
+    if (block == nullptr) return;
     const std::int64_t offset = issue_.SectionOffset(section);
-    std::optional<SectionBlock> block;
-    try {
-      block = issue_.SectionAt(offset);
-    } catch (const ProgramExit&) {
-      return;
-    }
-    const std::size_t count = std::min(block->Items.size(), kMaxSectionEntries);
-    for (std::size_t i = 0; i < count; ++i) {
-      const SectionItem& item = block->Items[i];
+    for (const SectionItem& item : block->Items) {
       if (item.Kind == static_cast<std::uint8_t>(SectionItemKind::Article)) {
         const ArticleFacts* facts = Article(item.Target);
         if (facts == nullptr) continue;
@@ -130,28 +125,38 @@ class LinkMemoryCheck {
       } else if (item.Kind == static_cast<std::uint8_t>(SectionItemKind::Section)) {
         // A list already open further up shows nothing its first opening did not.
         if (std::find(open.begin(), open.end(), item.Target) != open.end()) continue;
-        const std::optional<std::size_t> longest = LongestTitle(item.Target);
-        if (!longest) continue;
+        const Section* nested = SectionOf(item.Target);
+        if (nested == nullptr) continue;
         open.push_back(item.Target);
-        List(item.Target, used + SavedRegionBytes(SectionPanelSavedRegion(*longest)), open);
+        List(item.Target, used + SavedRegionBytes(SectionPanelSavedRegion(nested->Longest)), open);
         open.pop_back();
       }
     }
   }
 
-  std::optional<std::size_t> LongestTitle(std::uint16_t section) {
-    if (section < 1 || section > header_.SectionCount) return std::nullopt;
-    try {
-      const SectionBlock block = issue_.SectionAt(issue_.SectionOffset(section));
-      std::size_t longest = 0;
-      const std::size_t count = std::min(block.Items.size(), kMaxSectionEntries);
-      for (std::size_t i = 0; i < count; ++i) {
-        longest = std::max(longest, block.Items[i].Title.size());
-      }
-      return longest;
-    } catch (const ProgramExit&) {
-      return std::nullopt;
+  // A section's entries as the list keeps them, and its longest title; read once.
+  struct Section {
+    std::vector<SectionItem> Items;
+    std::size_t Longest = 0;
+  };
+  const Section* SectionOf(std::uint16_t n) {
+    if (n < 1 || n > header_.SectionCount) return nullptr;
+    if (const auto known = sections_.find(n); known != sections_.end()) {
+      return known->second ? &*known->second : nullptr;
     }
+    std::optional<Section>& section = sections_[n];
+    try {
+      SectionBlock block = issue_.SectionAt(issue_.SectionOffset(n));
+      block.Items.resize(std::min(block.Items.size(), kMaxSectionEntries));
+      section.emplace();
+      for (const SectionItem& item : block.Items) {
+        section->Longest = std::max(section->Longest, item.Title.size());
+      }
+      section->Items = std::move(block.Items);
+    } catch (const ProgramExit&) {
+      return nullptr;
+    }
+    return &*section;
   }
 
   std::vector<std::uint16_t> CoverSections() const {
@@ -215,6 +220,7 @@ class LinkMemoryCheck {
   const IssueFile& issue_;
   const DataFileHeader& header_;
   std::map<std::uint16_t, std::optional<ArticleFacts>> articles_;
+  std::map<std::uint16_t, std::optional<Section>> sections_;
   std::map<Key, std::int64_t> worst_;
   std::vector<Key> order_;
   std::size_t places_ = 0;

@@ -141,5 +141,32 @@ TEST(LinkMemory, TheChecksWarningAndTheReadersRefusalAgreeToTheByte) {
   }
 }
 
+// Lists that all hold one another open in more orders than can be walked: the check walks a
+// bounded number of them and ends, the same every time.
+TEST(LinkMemory, ListsThatHoldEachOtherInEveryOrderAreWalkedInBoundedTime) {
+  IssueContents contents;
+  contents.articles = {NumberedArticle("Info", 3).Serialize()};
+  DataFileWriter writer = ArticlesDataFile(contents);
+  constexpr std::uint16_t kSections = 40;
+  for (std::uint16_t n = 1; n <= kSections; ++n) {
+    SectionBlock block;
+    block.Items.push_back(Entry(1, "Info", 1));
+    for (std::uint16_t target = 1; target <= kSections; ++target) {
+      block.Items.push_back(Entry(2, "List", target));
+    }
+    std::vector<std::uint8_t> bytes;
+    block.AppendTo(bytes);
+    writer.AddSection(bytes);
+  }
+  SectionBlock cover;
+  for (int k = 0; k < 4; ++k) cover.Items.push_back(Entry(2, "Cover", 1));
+  std::vector<std::uint8_t> cover_bytes;
+  cover.AppendTo(cover_bytes);
+  writer.AddFor(&DataFileHeader::CoverBlockOffset, cover_bytes);
+  const std::vector<std::uint8_t> file = writer.Build();
+  const std::vector<std::string> first = LinkWarnings(file);
+  EXPECT_EQ(LinkWarnings(file), first);
+}
+
 }  // namespace
 }  // namespace zemrak
