@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
+constexpr int kBackdropHeight = 86;
 
 // A small deterministic generator for stars and noise, the same on every build.
 class Lcg {
@@ -222,9 +223,12 @@ Canvas ListBackground() {
 }
 
 // The information panel: columns 2 to 202 slide in from the left; its text rows start at y 30.
+// The picture ends one column after the panel's edge: what lies right of it would never show, and
+// would only take the reader's memory while the panel is open. (An even width: the reader moves
+// even byte counts, and a band of an odd number of 8-bit pixels would lose its last one.)
 Canvas InfoPanel() {
-  Canvas c(kScreenWidth, kScreenHeight);
   constexpr int kLeft = 2, kRight = 203;
+  Canvas c(kRight + 1, kScreenHeight);
   c.FillRect(kLeft, 0, kRight, kScreenHeight, VerticalRamp(Ramp::Night, 0, 9, kScreenHeight, 3));
   // Faint scan lines, as on a monitor of the time.
   for (int y = 28; y < 450; y += 4) {
@@ -243,9 +247,10 @@ Canvas InfoPanel() {
 }
 
 // The backdrop of articles and charts: an opaque title strip at rows 15 to 30, the frame of the
-// scroll indicator at (70, 38), a bar at the bottom; transparent elsewhere.
+// scroll indicator at (70, 38) and a rule above the text; transparent elsewhere. It ends below the
+// rule, since the reader keeps the whole backdrop in memory for as long as it runs.
 Canvas ArticleBackdrop() {
-  Canvas c(kScreenWidth, kScreenHeight);
+  Canvas c(kScreenWidth, kBackdropHeight);
   c.FillRect(0, 4, kScreenWidth, 15, VerticalRamp(Ramp::Steel, 4, 14, 15, 28));
   c.FillRect(0, 15, kScreenWidth, 31, VerticalRamp(Ramp::Night, 15, 18, 31, 7));
   c.FillRect(0, 31, kScreenWidth, 35, VerticalRamp(Ramp::Steel, 31, 26, 35, 8));
@@ -257,7 +262,6 @@ Canvas ArticleBackdrop() {
   ShadowText(c, 8, 21 - 6, "\u25A0", 1, 1, Solid(Shade(Ramp::Fire, 24)));
   ShadowText(c, 624, 21 - 6, "\u25A0", 1, 1, Solid(Shade(Ramp::Fire, 24)));
   c.FillRect(0, 84, kScreenWidth, 86, HorizontalRamp(Ramp::Gold, 0, 8, kScreenWidth, 28));
-  c.FillRect(0, 474, kScreenWidth, kScreenHeight, VerticalRamp(Ramp::Steel, 474, 26, 480, 8));
   return c;
 }
 

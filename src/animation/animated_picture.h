@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "display/pixel.h"
+#include "format/arena_model.h"
 #include "framework/view.h"
 
 namespace zemrak {
 
 inline constexpr std::uint16_t kAnimatedFrameWidth = 200;
 inline constexpr std::uint16_t kAnimatedFrameHeight = 160;
-// A frame as the Arena holds it: the ImageBlock header, 32,000 pixels and the conversion buffer's
-// remaining 774 bytes, as the frames have always been laid into the Arena.
-inline constexpr std::int32_t kAnimatedFrameBytes = 64778;
+// A stored frame takes kAnimatedFrameBytes (format/arena_model.h).
 inline constexpr std::uint16_t kMaxAnimatedFrames = 100;
 
 class AnimatedPicture : public View {

@@ -6,7 +6,9 @@
 #include "articles/arena_bytes.h"
 #include "articles/article_export.h"
 #include "articles/article_page.h"
+#include "articles/reader_notice.h"
 #include "display/keyboard.h"
+#include "format/arena_model.h"
 #include "framework/application.h"
 #include "runtime/program_exit.h"
 #include "storage/arena.h"
@@ -40,17 +42,31 @@ void ArticleView::Init(std::string_view file_name, std::uint16_t article, const 
   // the view does not open (Execute ends it at once): the old reader opened it all the same,
   // showed what the refused transfers left, and on closing put back a screen it had only partly
   // saved. Links followed a few levels deep run the Arena out this way.
+  Name = ArticleName(article);
+  PlaceName = Name;
   SavedPos = arena.GetSize();
+  bytes_short_ = 0;
   screen_saved_ = std::int64_t{SavedPos} + SavedRegionBytes(bounds) <= kArenaBytes;
-  fits_arena_ = screen_saved_;
-  if (!screen_saved_) return;
+  if (!screen_saved_) {
+    // The article is decompressed where it would have gone, only to learn its length: the moves
+    // beyond the block are refused, and nothing of the Arena changes.
+    arena.Seek(static_cast<std::int32_t>(SavedPos + SavedRegionBytes(bounds)));
+    const std::int32_t at = arena.Position;
+    arena.LoadCompressed(std::string(file_name), ArticleOffset(article));
+    ArticleBytes = std::max<std::int32_t>(arena.GetSize() - at, 0);
+    CutArenaBack(SavedPos);
+    bytes_short_ = ArenaBytesShort(SavedPos, ArticleViewBytes(bounds, ArticleBytes));
+    fits_arena_ = false;
+    return;
+  }
   SavedPos = SaveScreenRegion(bounds);
   ArticlePos = arena.GetSize();
   arena.Seek(ArticlePos);
   arena.LoadCompressed(std::string(file_name), ArticleOffset(article));
-  if (arena.GetSize() > kArenaBytes) fits_arena_ = false;
   // What the decompression delivered; whatever the article claims beyond it reads as 0.
   ArticleBytes = std::max<std::int32_t>(arena.GetSize() - ArticlePos, 0);
+  bytes_short_ = ArenaBytesShort(SavedPos, ArticleViewBytes(bounds, ArticleBytes));
+  fits_arena_ = bytes_short_ == 0;
   const auto delivered = [&](std::size_t count) {
     return ReadArenaBytes(ArticlePos, std::min(count, static_cast<std::size_t>(ArticleBytes)));
   };
@@ -107,6 +123,10 @@ void ArticleView::FollowLink(const ArticleItem& item) {
   std::unique_ptr<ArticleView> nested = NewLinkedView();
   nested->Init(kDataFileName, item.Target, kFullScreen, TheSharedPictures().DimBackgroundPos,
                ArticlePlace::FullScreen);
+  nested->PlaceName = LinkedArticlePlace(item.Target, Name);
+  if (nested->BytesShort() > 0) {
+    TellReader(LinkCannotOpenMessage(PlaceName, item.Target, nested->BytesShort()));
+  }
   nested->Execute();
   nested.reset();
 }

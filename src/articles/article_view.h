@@ -35,7 +35,7 @@ class ArticleView : public View {
   // place). An article that cannot be found or decompressed shows as an empty page. More items than
   // the view holds, or more lines than the header announces, end the program as a damaged data
   // file. When the Arena has no room for the saved screen and the whole article, the view draws
-  // nothing and Execute closes it at once.
+  // nothing, BytesShort says how many bytes it lacked, and Execute closes it at once.
   void Init(std::string_view file_name, std::uint16_t article, const Rect& bounds,
             std::int32_t background, ArticlePlace place);
   // Puts the saved screen back and gives the Arena back from SavedPos on.
@@ -63,9 +63,19 @@ class ArticleView : public View {
   std::int32_t SavedPos = 0;
   ArticlePlace Place = ArticlePlace::FullScreen;
   std::int16_t TopMargin = 0;  // the place's
+  // The view as the links followed from it name it ("article 5", "the information panel"), and
+  // its place in full ("article 5 (opened from section 2)"), for the reader's notices. Init sets
+  // both to the article's name; whoever opens the view may tell its place better.
+  std::string Name;
+  std::string PlaceName;
+
+  // How many bytes the Arena lacked for the view (0 when it opened).
+  std::int64_t BytesShort() const { return bytes_short_; }
 
  protected:
-  // Opens the item's target in a nested full-screen article view and runs it.
+  // Opens the item's target in a nested full-screen article view and runs it. A link the Arena
+  // has no room for opens nothing; the reader is told so in the window's title for a few seconds
+  // and in one line on standard error.
   void FollowLink(const ArticleItem& item);
   // The object a followed link opens in (an ArticleView; tests watch it through their own).
   virtual std::unique_ptr<ArticleView> NewLinkedView() const;
@@ -77,6 +87,7 @@ class ArticleView : public View {
   bool open_ = false;
   bool screen_saved_ = false;  // the screen under the view lies in the Arena
   bool fits_arena_ = false;    // and so does the whole article
+  std::int64_t bytes_short_ = 0;
 };
 
 }  // namespace zemrak

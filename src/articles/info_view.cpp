@@ -16,7 +16,7 @@ std::int32_t InfoPicturePos = 0;
 
 namespace {
 
-constexpr Rect kPanel{0, 0, 240, 480};
+constexpr Rect kPanel = kInfoPanelBounds;
 constexpr int kSlideSteps = 100;
 constexpr int kScreenRows = 480;
 // The picture's columns up to 202 make the panel that slides.
@@ -63,6 +63,8 @@ void InfoView::Init() {
   Background = SaveScreenRegion(kPanel);
   ArticleView::Init(kDataFileName, TheDataFileHeader().InfoArticleNumber(), kPanel, Background,
                     ArticlePlace::InfoPanel);
+  Name = kInfoPanelPlace;
+  PlaceName = kInfoPanelPlace;
 }
 
 void InfoView::Done() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "format/arena_model.h"
 #include "format/article_format.h"
 #include "format/colour_code.h"
 #include "format/cover_entries.h"
@@ -11,6 +12,7 @@
 #include "issue_build/flic_animation.h"
 #include "issue_build/issue_compiler.h"
 #include "issue_build/issue_file.h"
+#include "issue_build/link_memory_check.h"
 #include "runtime/program_exit.h"
 
 namespace zemrak {
@@ -278,6 +280,11 @@ void Checker::CheckPicture(std::int64_t offset, const std::string& what, bool fu
     Problem(offset, what + " is " + size + " pixels; its width must be 1 to 15998");
   } else if (full_screen && (picture->Width != 640 || picture->Height != 480)) {
     Problem(offset, what + " is " + size + " pixels; it must be 640 x 480");
+  } else if (what == "information picture" && (picture->Width < kInfoPictureMinWidth ||
+                                               picture->Width > 640 || picture->Height != 480)) {
+    // The panel slides in with the picture's columns up to 202, all 480 rows of them; a picture
+    // larger than the screen would not convert in the room the reader gives it.
+    Problem(offset, what + " is " + size + " pixels; it must be 203 to 640 x 480");
   } else if (what == "article backdrop" && (picture->Width != 640 || picture->Height < 31)) {
     // The article view takes its title strip, rows 15 to 30, from the backdrop's full width.
     Problem(offset, what + " is " + size + " pixels; it must be 640 wide and at least 31 high");
@@ -454,7 +461,7 @@ void Checker::Run() {
   CheckPicture(header_.TitlePicture, "title picture", true, 0, 0);
   CheckPicture(header_.BackgroundPicture, "cover picture", true, 0, 0);
   CheckPicture(header_.ListBackground, "list background", true, 0, 0);
-  CheckPicture(header_.InfoPicture, "information picture", true, 0, 0);
+  CheckPicture(header_.InfoPicture, "information picture", false, 0, 0);
   CheckPicture(header_.ArticleBackdrop, "article backdrop", false, 0, 0);
   for (int k = 0; k < DataFileHeader::kCoverEntries; ++k) {
     const Point at = kCoverEntryPositions[static_cast<std::size_t>(k)];
@@ -468,6 +475,7 @@ void Checker::Run() {
   CheckAnimation(header_.InfoAnimation, "information animation", kInfoAnimationEndOffset,
                  kInfoAnimationMinFrames);
   CheckUnreferenced();
+  for (const LinkMemoryWarning& w : CheckLinkMemory(issue_.Bytes())) Warning(w.Offset, w.Message);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "format/arena_model.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"
 #include "format/file_names.h"
@@ -334,6 +335,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   };
   const PicturePlace full_screen{640, 640, 480, 480};
   const PicturePlace backdrop{640, 640, 31, 480};
+  const PicturePlace info_panel{kInfoPictureMinWidth, 640, 480, 480};
   const auto cover_place = [](std::size_t k) {
     const auto [x, y] = kCoverPicturePositions[k];
     return PicturePlace{1, 640 - x, 1, 480 - y};
@@ -430,7 +432,7 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   manifest +=
       "info_panel = " +
       TomlString(picture(header.InfoPicture, "info-panel", PictureRole::TransparentPixel0,
-                         full_screen, "info_panel")) + "\n";
+                         info_panel, "info_panel")) + "\n";
   manifest += "article_backdrop = " +
               TomlString(picture(header.ArticleBackdrop, "article-backdrop",
                                  PictureRole::TransparentPixel0, backdrop, "article_backdrop")) +

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "format/arena_model.h"
 #include "format/byte_reader.h"
 #include "format/cover_entries.h"
 #include "format/data_file_header.h"
@@ -314,11 +315,16 @@ std::vector<HeaderPicture> IssueManifest::Pictures(const CoverSource& cover) con
     int line = 0;
     const IndexedPictureRecord picture = m.Picture(pictures, fixed.key, fixed.role, line);
     const bool backdrop = fixed.field == &DataFileHeader::ArticleBackdrop;
-    if (picture.Width != 640 ||
+    const bool panel = fixed.field == &DataFileHeader::InfoPicture;  // only columns 0-202 show
+    if ((panel ? picture.Width < kInfoPictureMinWidth || picture.Width > 640
+               : picture.Width != 640) ||
         (backdrop ? picture.Height < 31 || picture.Height > 480 : picture.Height != 480)) {
       throw SourceError(m.shown, line,
                         std::string(fixed.what) + " is " + PictureSize(picture) +
-                            " pixels; it must be 640 x " + (backdrop ? "31 to 480" : "480"));
+                            " pixels; it must be " +
+                            (panel      ? "203 to 640 x 480"
+                             : backdrop ? "640 x 31 to 480"
+                                        : "640 x 480"));
     }
     out.push_back({fixed.field, fixed.key, picture.Serialize()});
   }

@@ -6,7 +6,9 @@
 
 namespace zemrak {
 
-void RunArticleView(std::uint16_t article);
+// The article of an entry of section `section`; one the Arena has no room for opens nothing, and
+// the reader is told so (in the window's title and on standard error).
+void RunArticleView(std::uint16_t article, std::uint16_t section);
 void RunChartView(std::uint16_t list);
 
 }  // namespace zemrak

@@ -18,6 +18,7 @@ namespace zemrak {
 
 void SectionView::Init(const Rect& bounds, const std::string& file_name, std::uint16_t section) {
   Bounds = bounds;
+  Number = section;
   DosFile file;
   file.Open(file_name);
   file.Seek(SectionOffset(section));
@@ -44,8 +45,9 @@ void SectionView::Init(const Rect& bounds, const std::string& file_name, std::ui
     item->Title = (item->Title + Spaces(static_cast<std::uint8_t>(Width))).substr(0, Width);
   }
   file.Close();
-  Bounds.ax = static_cast<std::int16_t>((624 - 8 * Width) / 2);
-  Bounds.bx = static_cast<std::int16_t>(640 - Bounds.ax);
+  const Rect panel = SectionPanelBounds(longest);
+  Bounds.ax = panel.ax;
+  Bounds.bx = panel.bx;
   Top = 0;
   Selected = 1;
   Background = TheSharedPictures().BackgroundPos;
@@ -129,7 +131,7 @@ void SectionView::Previous() {
 void SectionView::RunNested(const SectionItem& item) {
   switch (static_cast<SectionItemKind>(item.Kind)) {
     case SectionItemKind::Article:
-      RunArticleView(item.Target);
+      RunArticleView(item.Target, Number);
       break;
     case SectionItemKind::Section: {
       auto nested = std::make_unique<SectionView>();

@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "display/pixel.h"
+#include "format/arena_model.h"
 #include "format/section_block.h"
 #include "framework/view.h"
 
 namespace zemrak {
 
 // The bounds every creator passes; the panel's A.X and B.X are replaced to centre it.
-inline constexpr Rect kSectionBounds{100, 100, 500, 350};
-inline constexpr std::uint16_t kSectionMinWidth = 45;
-// The widest panel that fits the screen: 16 + 8 * 78 = 640 pixels.
-inline constexpr std::uint16_t kSectionMaxWidth = 78;
-inline constexpr std::int16_t kStripHeight = 16;
+// (The panel's geometry is shared with the Arena's model, format/arena_model.h.)
+inline constexpr Rect kSectionBounds = kSectionListBounds;
+inline constexpr std::uint16_t kSectionMinWidth = kSectionListMinWidth;
+inline constexpr std::uint16_t kSectionMaxWidth = kSectionListMaxWidth;
+inline constexpr std::int16_t kStripHeight = kSectionStripHeight;
 inline constexpr Pixel kPanelLightEdge = 0x4A52;
 inline constexpr Pixel kPanelDarkEdge = 0x294A;
 
@@ -44,6 +45,7 @@ class SectionView : public View {
   std::uint16_t Selected = 1;
   std::uint16_t Rows = 0;
   std::uint16_t Width = 0;
+  std::uint16_t Number = 0;  // the section's number in its table
   // Entry n at index n - 1.
   std::vector<std::unique_ptr<SectionItem>> Entries;
   std::array<std::uint8_t, SectionBlock::kHeaderTextBytes> HeaderText{};

@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
+#include "format/arena_model.h"
 #include "storage/xms_stream.h"
 
 namespace zemrak {
-
-inline constexpr std::uint16_t kArenaKb = 5500;
-inline constexpr std::int32_t kArenaBytes = std::int32_t{kArenaKb} * 1024;
 
 XmsStream& Arena();
 

@@ -319,12 +319,6 @@ std::int32_t SaveScreenRegion(Rect region) {
   return position;
 }
 
-std::int64_t SavedRegionBytes(Rect region) {
-  const std::int64_t w = std::max(region.bx - region.ax, 0);
-  const std::int64_t h = std::max(region.by - region.ay, 0);
-  return std::int64_t{kBoundsBytes} + 2 * w * h;
-}
-
 std::int32_t DerivePicture(std::int32_t position) {
   const std::int32_t derived = Arena().GetSize();
   const Rect bounds = ReadBounds(position);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/pixel.h"
+#include "format/arena_model.h"
 #include "format/rect.h"
 
 namespace zemrak {
@@ -44,8 +45,7 @@ void ExtractRegion(std::int32_t position, Rect region, ImageBlock& image);
 
 // Appends the screen rectangle as a PictureBuffer with those Bounds; returns its position.
 std::int32_t SaveScreenRegion(Rect region);
-// The Arena bytes SaveScreenRegion takes for the region: its Bounds, then its pixels.
-std::int64_t SavedRegionBytes(Rect region);
+// (The Arena bytes it takes: SavedRegionBytes, format/arena_model.h.)
 
 // Appends a darkened copy (each 5-bit component halved) with the same Bounds; returns its position.
 std::int32_t DerivePicture(std::int32_t position);

@@ -103,8 +103,10 @@ void WriteFixtureSources(const fs::path& dir) {
   }
   WritePalettePng(dir / "pictures/title.png", PatternPicture(640, 480, 1), PictureRole::Opaque);
   WritePalettePng(dir / "pictures/list.png", PatternPicture(640, 480, 3), PictureRole::Opaque);
-  WritePalettePng(dir / "pictures/info.png", PatternPicture(640, 480, 4), PictureRole::Opaque);
-  WritePalettePng(dir / "pictures/backdrop.png", PatternPicture(640, 480, 5), PictureRole::Opaque);
+  // The information picture as wide as the panel that slides in, the backdrop down to the text:
+  // with full-screen ones the reader's memory would not hold two articles over the panel.
+  WritePalettePng(dir / "pictures/info.png", PatternPicture(204, 480, 4), PictureRole::Opaque);
+  WritePalettePng(dir / "pictures/backdrop.png", PatternPicture(640, 90, 5), PictureRole::Opaque);
   // The cover as a truecolour picture, which the compiler quantises.
   std::vector<std::uint8_t> rgba(640 * 480 * 4);
   for (std::size_t i = 0; i < 640 * 480; ++i) {

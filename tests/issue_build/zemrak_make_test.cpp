@@ -75,9 +75,19 @@ TEST_F(ZemrakMakeTest, BothAnimationsEndWhereTheirItemsLookForTheEnd) {
 // With pictures that compress to almost nothing both animations lie before their end offsets,
 // and their end chunks reach out to them.
 TEST_F(ZemrakMakeTest, InASmallIssueTheEndChunksReachTheEndOffsets) {
-  IndexedPictureRecord plain = test_support::PatternPicture(640, 480, 1);
-  std::fill(plain.Indices.begin(), plain.Indices.end(), 7);
-  for (const char* name : {"title", "cover", "list", "info", "backdrop"}) {
+  // (The information picture and the backdrop at the fixture's sizes, which leave the reader
+  // room for the articles over the panel.)
+  const struct {
+    const char* name;
+    std::uint16_t width, height;
+  } kPlain[] = {{"title", 640, 480},
+                {"cover", 640, 480},
+                {"list", 640, 480},
+                {"info", 204, 480},
+                {"backdrop", 640, 90}};
+  for (const auto& [name, width, height] : kPlain) {
+    IndexedPictureRecord plain = test_support::PatternPicture(width, height, 1);
+    std::fill(plain.Indices.begin(), plain.Indices.end(), 7);
     WritePalettePng(Sources() / "pictures" / (std::string(name) + ".png"), plain,
                     PictureRole::Opaque);
   }
@@ -264,6 +274,8 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
        "200 x 160"},
       {"issue.toml", replace("pictures/title.png", "pictures/chip.png"),
        "issue.toml:7: the title picture is 64 x 40 pixels; it must be 640 x 480"},
+      {"issue.toml", replace("pictures/info.png", "pictures/narrow.png"),
+       "issue.toml:10: the information picture is 202 x 480 pixels; it must be 203 to 640 x 480"},
       {"issue.toml", replace("animations/exit.gif", "animations/small.gif"),
        "issue.toml:14: animations/small.gif frame 1 is 199 x 160 pixels; frames must be at least "
        "200 x 160"},
@@ -278,6 +290,8 @@ TEST_F(ZemrakMakeTest, ReportsEveryMistakeWithItsFileAndLine) {
   };
   WritePalettePng(Sources() / "pictures/big.png", test_support::PatternPicture(200, 100, 1),
                   PictureRole::TransparentIndex0);
+  WritePalettePng(Sources() / "pictures/narrow.png", test_support::PatternPicture(202, 480, 1),
+                  PictureRole::Opaque);
   WriteAnimationGif(Sources() / "animations/small.gif",
                     test_support::MovingSquareFrames(16, 199, 160, 1), 50);
   WriteAnimationGif(Sources() / "animations/wide.gif",

@@ -43,15 +43,22 @@ TEST_F(SampleArtworkTest, FullScreenPicturesFillTheScreen) {
     std::int32_t offset;
   } kPictures[] = {{"title", sample_.header.TitlePicture},
                    {"cover", sample_.header.BackgroundPicture},
-                   {"list background", sample_.header.ListBackground},
-                   {"information picture", sample_.header.InfoPicture},
-                   {"article backdrop", sample_.header.ArticleBackdrop}};
+                   {"list background", sample_.header.ListBackground}};
   for (const auto& picture : kPictures) {
     SCOPED_TRACE(picture.what);
     const IndexedPictureRecord p = sample_.Picture(picture.offset);
     EXPECT_EQ(p.Width, 640);
     EXPECT_EQ(p.Height, 480);
   }
+  // The information picture is only as wide as the panel that slides in (an even width, which the
+  // reader's even transfers convert whole), the backdrop only as high as its rule above the text:
+  // the reader keeps them in its memory while articles open over them.
+  const IndexedPictureRecord info = sample_.Picture(sample_.header.InfoPicture);
+  EXPECT_EQ(info.Width, 204);
+  EXPECT_EQ(info.Height, 480);
+  const IndexedPictureRecord backdrop = sample_.Picture(sample_.header.ArticleBackdrop);
+  EXPECT_EQ(backdrop.Width, 640);
+  EXPECT_EQ(backdrop.Height, 86);
   // The title and the cover are drawn opaquely and show no black holes.
   EXPECT_EQ(OpaqueShare(sample_.Picture(sample_.header.TitlePicture), 0, 0, 640, 480), 1.0);
   EXPECT_EQ(OpaqueShare(sample_.Picture(sample_.header.BackgroundPicture), 0, 0, 640, 480), 1.0);
@@ -61,7 +68,9 @@ TEST_F(SampleArtworkTest, BackdropTitleStripIsOpaqueAndTheRestMostlyTransparent)
   const IndexedPictureRecord p = sample_.Picture(sample_.header.ArticleBackdrop);
   // The article view copies rows 15 to 30 as they are: a transparent pixel there would show black.
   EXPECT_EQ(OpaqueShare(p, 0, 15, 640, 31), 1.0);
-  EXPECT_LT(OpaqueShare(p, 0, 90, 640, 470), 0.05)
+  // The rule above the text ends it.
+  EXPECT_EQ(OpaqueShare(p, 0, 84, 640, 86), 1.0);
+  EXPECT_LT(OpaqueShare(p, 0, 46, 640, 84), 0.05)
       << "the chart view shows the background through it";
 }
 
@@ -72,7 +81,7 @@ TEST_F(SampleArtworkTest, ChartStripsAndInformationPanelAreWhereTheViewsTakeThem
   EXPECT_EQ(OpaqueShare(list, 0, 361, 82, 480), 0.0);
   const IndexedPictureRecord info = sample_.Picture(sample_.header.InfoPicture);
   EXPECT_EQ(OpaqueShare(info, 2, 0, 203, 480), 1.0);
-  EXPECT_EQ(OpaqueShare(info, 203, 0, 640, 480), 0.0);
+  EXPECT_EQ(OpaqueShare(info, 203, 0, info.Width, 480), 0.0);
 }
 
 // The cover's hit test for an entry whose picture has its top-left corner at (x1, y1): the strip

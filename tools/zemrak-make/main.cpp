@@ -17,6 +17,7 @@
 #include "command_line/command_line.h"
 #include "format/file_names.h"
 #include "issue_build/issue_compiler.h"
+#include "issue_build/link_memory_check.h"
 #include "issue_build/source_error.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,10 @@ int Run(const zemrak::CommandLine& line) {
                        (fs::path(source) / w.File).lexically_normal().string(), w.Line,
                        "warning: " + w.Message)
                 << "\n";
+    }
+    // What builds but will not open where the reader's memory runs out.
+    for (const zemrak::LinkMemoryWarning& w : zemrak::CheckLinkMemory(issue.DataFile)) {
+      std::cerr << zemrak::ToolMessage(kTool, "warning: " + w.Message) << "\n";
     }
     fs::create_directories(out_dir, error);
     if (error) {
