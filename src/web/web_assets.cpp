@@ -101,18 +101,21 @@ const char kEditionScript[] = R"JS((function () {
     });
     var items = page.querySelectorAll("a[data-y]");
     // Tab scrolls the link it selects into sight as the reader does; the pointer and the first
-    // selection at the start select without scrolling.
-    var quiet = false;
-    function selectQuietly(a) { quiet = true; a.focus({ preventScroll: true }); quiet = false; }
+    // selection at the start select without scrolling (a focus the browser reports late, when
+    // the window itself gets the focus, included).
+    var tabbing = false;
+    document.addEventListener("keydown", function (e) { tabbing = e.key === "Tab"; }, true);
+    document.addEventListener("mousedown", function () { tabbing = false; }, true);
     Array.prototype.forEach.call(items, function (a) {
-      a.addEventListener("mouseover", function () { selectQuietly(a); });
+      a.addEventListener("mouseover", function () { a.focus({ preventScroll: true }); });
       a.addEventListener("focus", function () {
-        if (quiet) return;
+        if (!tabbing) return;
+        tabbing = false;
         var t = Math.floor(+a.getAttribute("data-y") / 16) - Math.floor(rows / 4);
         setTopLine(t < 0 ? 1 : t);
       });
     });
-    if (items.length && !location.hash) selectQuietly(items[0]);
+    if (items.length && !location.hash) items[0].focus({ preventScroll: true });
     showIndicator();
   }
   var links = Array.prototype.slice.call(document.querySelectorAll(".panel a.e, a.entry-strip"));
