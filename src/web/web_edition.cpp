@@ -208,7 +208,10 @@ class Edition {
   bool SectionExists(unsigned n) const { return n >= 1 && n <= h_.SectionCount; }
   bool ListExists(unsigned n) const { return n >= 1 && n <= h_.ListCount; }
 
-  HiColourImage FullScreenPicture(std::int32_t offset, const std::string& what);
+  // A picture drawn from the screen's corner, of which the reader takes the part `needed` wide
+  // and high (0 where it is missing).
+  HiColourImage ScreenPicture(std::int32_t offset, const std::string& what, int needed_width,
+                              int needed_height);
   std::optional<IndexedPictureRecord> Picture(std::int32_t offset, const std::string& what);
   std::vector<IndexedPictureRecord> AnimationFrames(std::int32_t offset, std::int32_t end,
                                                     const std::array<int, 4>& bounds,
@@ -261,7 +264,8 @@ std::optional<IndexedPictureRecord> Edition::Picture(std::int32_t offset, const 
   return record;
 }
 
-HiColourImage Edition::FullScreenPicture(std::int32_t offset, const std::string& what) {
+HiColourImage Edition::ScreenPicture(std::int32_t offset, const std::string& what, int needed_width,
+                                     int needed_height) {
   const DecodedResource resource = issue_.ResourceAt(offset);
   auto record = IndexedPictureRecord::Parse(resource.Bytes);
   if (!record || record->Width == 0 || record->Height == 0) {
@@ -270,10 +274,12 @@ HiColourImage Edition::FullScreenPicture(std::int32_t offset, const std::string&
   }
   if (!resource.Ok())
     repairs_.Add(what + " picture", "its compressed stream is damaged; shown as far as it reads");
-  if (record->Width != kScreenWidth || record->Height != kScreenHeight) {
-    repairs_.Add(what + " picture",
-                 "it is " + std::to_string(record->Width) + " x " + std::to_string(record->Height) +
-                     ", not 640 x 480; shown from the screen's corner, black where it ends");
+  if (record->Width < needed_width || record->Height < needed_height) {
+    repairs_.Add(what + " picture", "it is " + std::to_string(record->Width) + " x " +
+                                        std::to_string(record->Height) + ", smaller than the " +
+                                        std::to_string(needed_width) + " x " +
+                                        std::to_string(needed_height) +
+                                        " the reader takes of it; black where it ends");
   }
   return HiColourImage::From(*record).Region(0, 0, kScreenWidth, kScreenHeight);
 }
@@ -423,11 +429,17 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
   WriteText(assets / "edition.js", kEditionScript);
   WriteText(assets / "search.js", kSearchScript);
 
-  background_ = FullScreenPicture(h_.BackgroundPicture, "the cover");
+  // What the reader takes of each: the whole screen of the cover; the backdrop's title strip,
+  // rows 15 to 30; the list background's columns 2 to 81 of rows 0 to 360; the information
+  // picture's columns 2 to 202 of every row.
+  background_ = ScreenPicture(h_.BackgroundPicture, "the cover", kScreenWidth, kScreenHeight);
   dim_ = background_.Darkened();
-  backdrop_ = FullScreenPicture(h_.ArticleBackdrop, "the article backdrop");
-  list_background_ = FullScreenPicture(h_.ListBackground, "the list background");
-  info_picture_ = FullScreenPicture(h_.InfoPicture, "the information panel");
+  backdrop_ = ScreenPicture(h_.ArticleBackdrop, "the article backdrop", kScreenWidth,
+                            kTitleBarY + kRowHeight);
+  list_background_ =
+      ScreenPicture(h_.ListBackground, "the list background", kStripWidth + 2, kStripHeight);
+  info_picture_ =
+      ScreenPicture(h_.InfoPicture, "the information panel", kInfoPictureColumns, kScreenHeight);
   WritePicturePng(assets / "cover.png", background_);
   WritePicturePng(assets / "cover-dark.png", dim_);
 

@@ -126,13 +126,18 @@ struct Site {
   std::set<std::string> pages;  // file names of the .html pages
 };
 
+// The two sites are written once for the suite. What goes wrong there fails every test (a
+// failure in the suite's own set-up would only have them skipped).
 class WebEditionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = new test_support::TempDir;
     sites_ = new std::vector<Site>;
+    setup_error_ = new std::string(WriteSites());
+  }
+  static std::string WriteSites() {
     const auto& sample = test_support::TheBuiltSample();
-    ASSERT_TRUE(sample.error.empty()) << sample.error;
+    if (!sample.error.empty()) return sample.error;
     test_support::WriteFixtureSources(root_->Path() / "fixture-sources");
     const auto fixture = CompileIssue(root_->Path() / "fixture-sources");
     using Music = std::optional<std::vector<std::uint8_t>>;
@@ -143,34 +148,41 @@ class WebEditionTest : public ::testing::Test {
       fs::create_directories(input);
       std::ofstream(input / kDataFileName, std::ios::binary)
           .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-      ASSERT_TRUE(music);
+      if (!music) return "the " + name + " issue has no music";
       std::ofstream(input / kMusicFileName, std::ios::binary)
           .write(reinterpret_cast<const char*>(music->data()), std::streamsize(music->size()));
       Site site{name, root_->Path() / (name + "-site"), data, {}};
       const auto run = RunProcess(
           kDump, {(input / kDataFileName).string(), "--html", site.dir.string()}, root_->Path());
-      ASSERT_EQ(run.exit_code, 0) << run.err;
-      EXPECT_EQ(run.err, "") << "a sound file needs no repair";
+      if (run.exit_code != 0) return "the " + name + " site: " + run.err;
+      // A sound file needs no repair.
+      if (!run.err.empty()) return "the " + name + " site: " + run.err;
       for (const auto& entry : fs::directory_iterator(site.dir)) {
         if (entry.path().extension() == ".html")
           site.pages.insert(entry.path().filename().string());
       }
       sites_->push_back(std::move(site));
     }
+    return "";
   }
   static void TearDownTestSuite() {
+    delete setup_error_;
     delete sites_;
     delete root_;
+    setup_error_ = nullptr;
     sites_ = nullptr;
     root_ = nullptr;
   }
+  void SetUp() override { ASSERT_EQ(*setup_error_, ""); }
   static const std::vector<Site>& Sites() { return *sites_; }
 
   static test_support::TempDir* root_;
   static std::vector<Site>* sites_;
+  static std::string* setup_error_;
 };
 test_support::TempDir* WebEditionTest::root_ = nullptr;
 std::vector<Site>* WebEditionTest::sites_ = nullptr;
+std::string* WebEditionTest::setup_error_ = nullptr;
 
 // Every address a page or style sheet names: relative, and a file of the site.
 void ExpectAddressesInside(const fs::path& dir, const fs::path& file) {
