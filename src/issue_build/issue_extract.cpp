@@ -9,6 +9,7 @@
 #include "format/arena_model.h"
 #include "format/article_format.h"
 #include "format/byte_reader.h"
+#include "format/cover_entries.h"
 #include "format/file_names.h"
 #include "format/list_resource.h"
 #include "issue_build/flc_encoder.h"
@@ -337,8 +338,8 @@ std::vector<std::string> ExtractIssue(std::span<const std::uint8_t> file,
   const PicturePlace backdrop{640, 640, 31, 480};
   const PicturePlace info_panel{kInfoPictureMinWidth, 640, 480, 480};
   const auto cover_place = [](std::size_t k) {
-    const auto [x, y] = kCoverPicturePositions[k];
-    return PicturePlace{1, 640 - x, 1, 480 - y};
+    const Point corner = kCoverEntryPositions[k];
+    return PicturePlace{1, 640 - corner.x, 1, 480 - corner.y};
   };
   std::string animation_keys;
   const auto animation = [&](std::int32_t offset, std::int32_t end_offset,

@@ -14,10 +14,6 @@
 
 namespace zemrak {
 
-// The top-left corners of the four cover entries' highlight pictures on the screen.
-inline constexpr std::array<std::array<int, 2>, 4> kCoverPicturePositions = {
-    {{159, 131}, {135, 161}, {157, 203}, {109, 239}}};
-
 // The sizes a picture may have in its place.
 struct PicturePlace {
   int MinWidth = 1, MaxWidth = 640;
