@@ -124,8 +124,8 @@ class ChainMatchFinder {
 
   // Appends to out the matches at pos of 3 bytes or more, longer and farther each, every one the
   // nearest of its length among the positions walked; then adds pos to its chain. Returns the
-  // longest length found (2 when none).
-  unsigned Search(std::size_t pos, std::vector<Match>& out) {
+  // longest length found (2 when none). Always inlined into the one loop that calls it.
+  [[gnu::always_inline]] unsigned Search(std::size_t pos, std::vector<Match>& out) {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return 2;
     const std::uint8_t* const current = data_ + pos;
