@@ -21,7 +21,6 @@
 // the largest resident memory of the process of one call. All are ours/peer speed (goal >= 1)
 // but peak, which is megabytes (goal: ours <= 40 MB at every size).
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -391,8 +390,8 @@ struct SizedInput {
   std::string name;
   Bytes bytes;
   Mode mode;
-  bool warm;          // also measured one call after another (the small ones and the picture)
-  bool own_process;   // also measured as our tool against the peer's front
+  bool warm;         // also measured one call after another (the small ones and the picture)
+  bool own_process;  // also measured as our tool against the peer's front
 };
 
 // Russian prose and an indexed picture in the sizes of the resources, a whole screen
@@ -405,16 +404,18 @@ const std::vector<SizedInput>& SizedInputs() {
     list.push_back({"text 0.8 KB", oracle::SampleCp866Text(800, 21), text, true, false});
     list.push_back({"text 2 KB", oracle::SampleCp866Text(2048, 22), text, true, false});
     list.push_back({"text 8 KB", oracle::SampleCp866Text(8192, 23), text, true, false});
-    list.push_back({"picture 2 KB", oracle::SampleIndexedPicture(40, 32, 24), picture, true,
-                    false});
-    list.push_back({"picture 8 KB", oracle::SampleIndexedPicture(100, 74, 25), picture, true,
-                    false});
+    list.push_back(
+        {"picture 2 KB", oracle::SampleIndexedPicture(40, 32, 24), picture, true, false});
+    list.push_back(
+        {"picture 8 KB", oracle::SampleIndexedPicture(100, 74, 25), picture, true, false});
     list.push_back(
         {"picture 300 KB", oracle::SampleIndexedPicture(640, 480, 26), picture, true, true});
     Bytes mixed;
     while (mixed.size() < (1u << 20)) {
-      const Bytes prose = oracle::SampleCp866Text(96 << 10, static_cast<std::uint32_t>(mixed.size()));
-      const Bytes screen = oracle::SampleIndexedPicture(320, 200, static_cast<std::uint32_t>(mixed.size()));
+      const Bytes prose =
+          oracle::SampleCp866Text(96 << 10, static_cast<std::uint32_t>(mixed.size()));
+      const Bytes screen =
+          oracle::SampleIndexedPicture(320, 200, static_cast<std::uint32_t>(mixed.size()));
       mixed.insert(mixed.end(), prose.begin(), prose.end());
       mixed.insert(mixed.end(), screen.begin(), screen.end());
     }
@@ -491,7 +492,8 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const std::string& 
   std::string said;
   char buffer[256];
   ssize_t got;
-  while (spawned == 0 && (got = read(report[0], buffer, sizeof buffer)) > 0) said.append(buffer, got);
+  while (spawned == 0 && (got = read(report[0], buffer, sizeof buffer)) > 0)
+    said.append(buffer, got);
   close(report[0]);
   if (spawned != 0) return run;
   int status = 0;
@@ -549,7 +551,8 @@ ProcessFigures MeasureProcesses(const SizedInput& input, const std::filesystem::
       ours_run = RunChild(ours, path);
     }
     if (!ours_run.ok || !peer_run.ok || (input.own_process && !tool_run.ok)) return {};
-    if (ours_run.call_seconds > 0) first_call.push_back(peer_run.call_seconds / ours_run.call_seconds);
+    if (ours_run.call_seconds > 0)
+      first_call.push_back(peer_run.call_seconds / ours_run.call_seconds);
     if (input.own_process && tool_run.process_seconds > 0) {
       own_process.push_back(peer_run.process_seconds / tool_run.process_seconds);
     }
@@ -573,7 +576,8 @@ void PrintSizes() {
     char warm_text[32] = "    -";
     if (input.warm) std::snprintf(warm_text, sizeof warm_text, "%5.2fx", warm);
     char own_text[32] = "    -";
-    if (input.own_process) std::snprintf(own_text, sizeof own_text, "%5.2fx", processes.own_process);
+    if (input.own_process)
+      std::snprintf(own_text, sizeof own_text, "%5.2fx", processes.own_process);
     std::printf(
         "implode size %-15s %-17s: warm %s, after other work %5.2fx, first call %5.2fx, own "
         "process %s, peak ours/peer %6.1f / %6.1f MB\n",

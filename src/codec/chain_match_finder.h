@@ -30,36 +30,35 @@ namespace fmt = implode_format;
 // same stretches again and again): its bytes stay as they are, and the window's start only moves
 // on, so what lies before the place is cut at today's start of the window.
 struct ChainStretch {
-  std::uint32_t at;      // its newest place + the finder's bias + 1; 0 for none
+  std::uint32_t at;      // its newest place + 1, 0 for none
   std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
   std::uint16_t after;   // RepeatsAfter that place
 };
 
-// The tables of the hash chains, kept from one input to the next. They hold positions counted
-// from a bias that moves on past the end of each input, so that all that earlier inputs left in
-// them lies outside the window of the next, and they need no clearing (the clearing, and the first
-// touch of every page after other work, cost a small input more than its whole search).
+// The tables of the hash chains, kept from one input to the next (their memory, not what they
+// hold: they are cleared for each input, which streams through them and leaves them in the nearer
+// caches for the search's scattered accesses; tables kept as they were, their pages long out of
+// the caches after other work, cost a small input more than the clearing).
 struct ChainTables {
-  // The newest position + bias of each hash of four bytes, 0 for none; and of three bytes.
+  // The newest position + kBias of each hash of four bytes, 0 for none; and of three bytes.
   std::vector<std::uint32_t> head;
   std::vector<std::uint32_t> last;
   // By position slot, one per position of two of the largest windows: the position before it +
-  // bias of its hash. A slot is written when its position is added, before any walk reads it, so
+  // kBias of its hash. A slot is written when its position is added, before any walk reads it, so
   // the slots start uninitialised: a small input touches only the few pages of its own positions.
   ParseArray<std::uint32_t> prev;
   // Enough that the stretches of a whole window seldom push one another out.
   static constexpr std::size_t kStretchSlots = 1024;
   std::array<ChainStretch, kStretchSlots> stretches{};
-  // The bias of the next input. The smallest lies beyond every window, so that 0, the empty slot,
-  // does too and the walk needs no test of its own for the end of a chain.
-  static constexpr std::size_t kFirstBias = 2 * fmt::kMaxDictionaryBytes;
-  std::size_t next_bias = kFirstBias;
+  // The tables hold positions plus this, so that 0, the empty slot, lies beyond every window and
+  // the walk needs no test of its own for the end of a chain.
+  static constexpr std::size_t kBias = 2 * fmt::kMaxDictionaryBytes;
 };
 
 class ChainMatchFinder {
  public:
-  ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, unsigned max_depth,
-                   ChainTables& tables)
+  ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
+                   unsigned max_depth, ChainTables& tables)
       : data_(data.data()),
         size_(data.size()),
         dictionary_bytes_(dictionary_bytes),
@@ -74,24 +73,12 @@ class ChainMatchFinder {
             std::min({TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
         chain_mask_(2 * dictionary_bytes - 1),
         four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {
-    // The positions + bias of this input, and the window's reach past its end, must stay 32-bit.
-    constexpr std::size_t kGap = 2 * fmt::kMaxDictionaryBytes;
-    const bool wrapped = tables.next_bias + size_ + kGap > 0xFFFFFFFFu;
-    if (wrapped) {
-      tables.next_bias = ChainTables::kFirstBias;
-      tables.stretches = {};
-    }
-    if (wrapped || tables.head.size() != std::size_t{1} << hash_bits_) {
-      tables.head.assign(std::size_t{1} << hash_bits_, 0);
-    }
-    if (wrapped || tables.last.size() != std::size_t{1} << last_bits_) {
-      tables.last.assign(std::size_t{1} << last_bits_, 0);
-    }
+    tables.head.assign(std::size_t{1} << hash_bits_, 0);
+    tables.last.assign(std::size_t{1} << last_bits_, 0);
+    tables.stretches = {};
     if (tables.prev.size() < 2 * fmt::kMaxDictionaryBytes) {
       tables.prev.resize(2 * fmt::kMaxDictionaryBytes);
     }
-    bias_ = tables.next_bias;
-    tables.next_bias += size_ + kGap;
     head_ = tables.head.data();
     last_ = tables.last.data();
     prev_ = tables.prev.data();
@@ -103,11 +90,11 @@ class ChainMatchFinder {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return;
     const std::uint32_t key = Key(pos, left_bytes);
-    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + bias_);
+    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + kBias);
     if (left_bytes < 4) return;
     std::uint32_t& head = head_[Hash(key)];
     prev_[pos & chain_mask_] = head;
-    head = static_cast<std::uint32_t>(pos + bias_);
+    head = static_cast<std::uint32_t>(pos + kBias);
   }
 
   // Only adds the positions from first up to end to their chains, as Insert does one by one, in a
@@ -119,7 +106,7 @@ class ChainMatchFinder {
     std::uint32_t* const last = last_;
     std::uint32_t* const head = head_;
     std::uint32_t* const prev = prev_;
-    const std::size_t bias = bias_;
+    constexpr std::size_t bias = kBias;
     const unsigned hash_bits = hash_bits_;
     const unsigned last_bits = last_bits_;
     const std::size_t chain_mask = chain_mask_;
@@ -137,8 +124,8 @@ class ChainMatchFinder {
 
   // Appends to out the matches at pos of 3 bytes or more, longer and farther each, every one the
   // nearest of its length among the positions walked; then adds pos to its chain. Returns the
-  // longest length found (2 when none).
-  unsigned Search(std::size_t pos, std::vector<Match>& out) {
+  // longest length found (2 when none). Always inlined into the one loop that calls it.
+  [[gnu::always_inline]] unsigned Search(std::size_t pos, std::vector<Match>& out) {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return 2;
     const std::uint8_t* const current = data_ + pos;
@@ -152,24 +139,24 @@ class ChainMatchFinder {
     std::uint32_t& last = last_[LastSlot(key)];
     // Every position passes through last_, so when the newest one of these three bytes' slot lies
     // outside the window, no place in the window starts with them.
-    const bool in_window = pos + bias_ - last <= dictionary_bytes_;
+    const bool in_window = pos + kBias - last <= dictionary_bytes_;
     if (in_window) {
       std::uint32_t there;
       // The place lies 3 bytes or more before the end.
-      std::memcpy(&there, data_ + last - bias_, 4);
+      std::memcpy(&there, data_ + last - kBias, 4);
       const std::uint32_t differ = there ^ key;
       if ((differ & 0xFFFFFFu) == 0 && (differ != 0 || left_bytes == 3)) {
         found = 3;
-        out.push_back({3, static_cast<std::uint16_t>(pos + bias_ - last)});
+        out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
       }
     }
-    last = static_cast<std::uint32_t>(pos + bias_);
+    last = static_cast<std::uint32_t>(pos + kBias);
     if (left_bytes < 4) return found;
 
     std::uint32_t& head = head_[Hash(key)];
     std::uint32_t link = head;
     prev_[pos & chain_mask_] = link;
-    head = static_cast<std::uint32_t>(pos + bias_);
+    head = static_cast<std::uint32_t>(pos + kBias);
     if (!in_window) return 2;
 
     // Below four bytes, a place of the chain is not worth recording.
@@ -193,15 +180,15 @@ class ChainMatchFinder {
     std::array<int, 5> current_repeats{-1, -1, -1, -1, -1};
     const std::size_t window_start = pos > dictionary_bytes_ ? pos - dictionary_bytes_ : 0;
     for (unsigned depth = max_depth_; depth > 0; --depth) {
-      const std::size_t at = std::size_t{link} - bias_;
+      const std::size_t at = std::size_t{link} - kBias;
       if (pos - at > dictionary_bytes_) break;
       if (weigh(at)) break;
       link = prev_[at & chain_mask_];
-      const std::size_t period = at + bias_ - link;
+      const std::size_t period = at + kBias - link;
       if (period != 1 && period != 2 && period != 4) continue;
       ChainStretch& stretch = stretches_[at & (kStretchSlots - 1)];
-      if (stretch.at != at + bias_ + 1) {
-        stretch.at = static_cast<std::uint32_t>(at + bias_ + 1);
+      if (stretch.at != at + 1) {
+        stretch.at = static_cast<std::uint32_t>(at + 1);
         stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
         stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
       }
@@ -232,6 +219,7 @@ class ChainMatchFinder {
 
  private:
   static constexpr std::size_t kStretchSlots = ChainTables::kStretchSlots;
+  static constexpr std::size_t kBias = ChainTables::kBias;
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
   // left.
@@ -270,7 +258,6 @@ class ChainMatchFinder {
   unsigned last_bits_;
   std::size_t chain_mask_;      // of a position's slot of prev_
   std::size_t four_bytes_end_;  // the positions before it have four bytes
-  std::size_t bias_ = 0;        // the tables hold this input's positions plus this
   // The tables (see ChainTables), for this input's sizes.
   std::uint32_t* head_ = nullptr;
   std::uint32_t* last_ = nullptr;

@@ -64,7 +64,8 @@ class BitWriter {
     pending_.bits |= std::uint64_t{value} << pending_.count;
     pending_.count += bits;
     if (pending_.count >= 32) {
-      for (unsigned k = 0; k < 4; ++k) out_[k] = static_cast<std::uint8_t>(pending_.bits >> (8 * k));
+      for (unsigned k = 0; k < 4; ++k)
+        out_[k] = static_cast<std::uint8_t>(pending_.bits >> (8 * k));
       out_ += 4;
       pending_.bits >>= 32;
       pending_.count -= 32;
@@ -132,7 +133,8 @@ class StreamWriter {
         const unsigned offset = step.distance - 1u;
         const unsigned high = offset >> low_bits;
         const std::uint32_t distance_word =
-            kDistanceCodes[high] | ((offset & ((1u << low_bits) - 1)) << fmt::kDistanceCodeBits[high]);
+            kDistanceCodes[high] |
+            ((offset & ((1u << low_bits) - 1)) << fmt::kDistanceCodeBits[high]);
         writer.Put(kLengthWords[step.length] | (distance_word << kLengthCosts[step.length]),
                    kLengthCosts[step.length] + fmt::kDistanceCodeBits[high] + low_bits);
       }
@@ -249,8 +251,7 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
     const bool last = size - begin <= kSegmentBytes + kLastSegmentSlackBytes;
     const std::size_t end = last ? size : begin + kSegmentBytes + kLookaheadBytes;
     search.Gather(end);
-    FastParse(data, ascii, dictionary_bits, buffers.found, begin, end, buffers.cost,
-              buffers.steps);
+    FastParse(data, ascii, dictionary_bits, buffers.found, begin, end, buffers.cost, buffers.steps);
     begin = take_steps(begin, last ? size : begin + kSegmentBytes);
     if (!last) buffers.found.DropBefore(begin);
   }
@@ -261,10 +262,9 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
 std::vector<ImplodeStep> ImplodeParse(std::span<const std::uint8_t> data, ImplodeLiterals literals,
                                       unsigned dictionary_bytes, ImplodeEffort effort) {
   std::vector<Step> path;
-  WalkPath(data, literals, dictionary_bytes, effort,
-           [&](std::size_t, std::span<const Step> steps) {
-             path.insert(path.end(), steps.begin(), steps.end());
-           });
+  WalkPath(data, literals, dictionary_bytes, effort, [&](std::size_t, std::span<const Step> steps) {
+    path.insert(path.end(), steps.begin(), steps.end());
+  });
   return path;
 }
 

@@ -30,7 +30,8 @@ struct SearchLimits {
   unsigned take_bytes;
 };
 
-inline constexpr SearchLimits kExactLimits{std::numeric_limits<unsigned>::max(), fmt::kMaxMatchBytes + 1};
+inline constexpr SearchLimits kExactLimits{std::numeric_limits<unsigned>::max(),
+                                           fmt::kMaxMatchBytes + 1};
 
 inline constexpr std::size_t kTreeSlots = 2 * fmt::kMaxDictionaryBytes;  // a power of two
 // Tree links hold positions plus this bias, so that 0, the empty link, lies beyond every window.
@@ -40,7 +41,7 @@ inline constexpr std::uint32_t kLinkBias = kTreeSlots;
 class TreeMatchFinder {
  public:
   TreeMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
-              const SearchLimits& limits)
+                  const SearchLimits& limits)
       : data_(data.data()),
         size_(data.size()),
         dictionary_bytes_(dictionary_bytes),

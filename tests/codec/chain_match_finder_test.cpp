@@ -112,8 +112,8 @@ TEST(ChainMatchFinderTest, GathersInPiecesAsInOne) {
   }
 }
 
-// Tables kept from input to input, of every size and dictionary, find what fresh ones find: what
-// earlier inputs left in them never passes for a place of the input at hand.
+// Tables kept from input to input, of every size and dictionary, find what fresh ones find: nothing
+// earlier inputs left in them passes for a place of the input at hand.
 TEST(ChainMatchFinderTest, KeptTablesFindAsFreshOnes) {
   ChainTables kept;
   for (int pass = 0; pass < 2; ++pass) {

@@ -162,7 +162,8 @@ TEST(ImplodeTest, LargeInputsRoundTrip) {
     const Bytes stream = Implode(data, mode.literals, mode.dictionary_bytes);
     EXPECT_EQ(ExplodeBuffer(stream), data);
     EXPECT_EQ(oracle::OracleExplode(stream).bytes, data);
-    EXPECT_LT(stream.size(), oracle::OracleImplode(data, mode.literals, mode.dictionary_bytes).size());
+    EXPECT_LT(stream.size(),
+              oracle::OracleImplode(data, mode.literals, mode.dictionary_bytes).size());
     std::size_t covered = 0;
     for (const ImplodeStep& step : ImplodeParse(data, mode.literals, mode.dictionary_bytes)) {
       covered += step.length;
