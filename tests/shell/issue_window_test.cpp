@@ -123,12 +123,16 @@ TEST(IssueWindow, TheSampleWalkedWithRealKeysAndPointer) {
   const BuiltSample& sample = TheBuiltSample();
   ASSERT_EQ(sample.error, "");
   const IndexedPictureRecord background = sample.Picture(sample.header.BackgroundPicture);
-  const auto cover_at = [&](int x, int y) {
-    const std::uint8_t i = background.At(x, y);
-    return static_cast<std::uint16_t>(((background.Palette[3 * i] >> 3) << 10) |
-                                      ((background.Palette[3 * i + 1] >> 3) << 5) |
-                                      (background.Palette[3 * i + 2] >> 3));
+  const IndexedPictureRecord info_picture = sample.Picture(sample.header.InfoPicture);
+  const auto colour_of = [](const IndexedPictureRecord& picture, int x, int y) {
+    const std::uint8_t i = picture.At(x, y);
+    return static_cast<std::uint16_t>(((picture.Palette[3 * i] >> 3) << 10) |
+                                      ((picture.Palette[3 * i + 1] >> 3) << 5) |
+                                      (picture.Palette[3 * i + 2] >> 3));
   };
+  const auto cover_at = [&](int x, int y) { return colour_of(background, x, y); };
+  // The panel shows its picture's columns from 2 on at the screen's left edge.
+  const auto panel_at = [&](int x, int y) { return colour_of(info_picture, x + 2, y); };
   VirtualDisplay display;
   ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
   TempDir dir;
@@ -177,8 +181,11 @@ TEST(IssueWindow, TheSampleWalkedWithRealKeysAndPointer) {
   const auto chart = walk.ShotShowing(screen_not_at(132, 150, kPanelLightEdge));
   EXPECT_NE(At(chart, 132, 150), kPanelLightEdge) << "the chart";
   ASSERT_TRUE(walk.Keys({"Escape", "Escape", "F1"}));
-  const auto info = walk.ShotShowing(screen_not_at(100, 470, cover_at(100, 470)));
-  EXPECT_NE(At(info, 100, 470), cover_at(100, 470)) << "the information panel";
+  // The keys wait while the chart's bars grow and are then taken one a pass, so the screen is
+  // looked at for the panel itself, not for anything other than the cover: a click must not come
+  // while the panel is still to open.
+  const auto info = walk.ShotShowing(screen_at(100, 470, panel_at(100, 470)));
+  EXPECT_EQ(At(info, 100, 470), panel_at(100, 470)) << "the information panel";
   ASSERT_TRUE(walk.Keys({"Escape"}));
   const auto back = walk.ShotShowing(
       both(screen_at(100, 250, cover_at(100, 250)), screen_at(600, 40, cover_at(600, 40))));
