@@ -7,16 +7,20 @@ namespace {
 
 // 20851 as "20,851".
 std::string GroupedNumber(std::int64_t n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
+  const std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string grouped = n < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
   }
-  return (n < 0 ? "-" : "") + digits;
+  return grouped;
 }
 
 std::string MemoryShort(std::int64_t bytes_short) {
-  return "the reader's memory is " + GroupedNumber(bytes_short) +
-         (bytes_short == 1 ? " byte short" : " bytes short");
+  std::string text = "the reader's memory is ";
+  text += GroupedNumber(bytes_short);
+  text += bytes_short == 1 ? " byte short" : " bytes short";
+  return text;
 }
 
 }  // namespace

@@ -234,7 +234,12 @@ std::string ArticleSource(const StoredArticle& article, const PartNames& names,
           warnings.push_back("item " + std::to_string(i + 1) +
                              ": its area differs from its picture");
         }
-        out += " " + std::to_string(a.ax) + " " + std::to_string(a.ay) + " " + picture_path(i);
+        out += ' ';
+        out += std::to_string(a.ax);
+        out += ' ';
+        out += std::to_string(a.ay);
+        out += ' ';
+        out += picture_path(i);
         if (item.Kind == ItemPictureLink) out += " " + target;
         if (!item.LinkText.empty()) out += text;
         out += "\n";

@@ -83,7 +83,9 @@ std::string DrawnTextHtml(std::string_view cp866, bool underline, std::size_t co
     html += "<span";
     if (underline) html += " class=\"u\"";
     if (!style.empty()) html += " style=\"" + style + "\"";
-    html += ">" + HtmlEscape(IssueTextToUtf8(run)) + "</span>";
+    html += '>';
+    html += HtmlEscape(IssueTextToUtf8(run));
+    html += "</span>";
     run.clear();
   };
   for (std::size_t i = 0; i < cp866.size() && glyphs < columns; ++i) {
