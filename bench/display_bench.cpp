@@ -25,6 +25,7 @@
 #include "display/text.h"
 #include "headless/headless_machine.h"
 #include "issue_build/issue_file.h"
+#include "support/installed_machine.h"
 #include "runtime/xms.h"
 #include "storage/arena.h"
 #include "storage/data_file.h"
@@ -60,10 +61,8 @@ void TimedLoop(benchmark::State& state, double& ns_per_iteration, Body body) {
 
 void SetUpMachine() {
   if (HasMachine()) return;
-  auto machine = std::make_unique<HeadlessMachine>();
-  machine->OpenScreen();
-  InstallMachine(std::move(machine));
-  ResetCursor();  // no cursor: its box stays at (10000, 10000), off the image
+  // For the rest of the run; no cursor: its box stays at (10000, 10000), off the image.
+  static test_support::InstalledMachine installed(test_support::InstalledMachine::Screen::Open);
   Arena().Init(kArenaKb);
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/program_exit.h"
 #include "runtime/xms.h"
 #include "storage/arena.h"
+#include "support/watched_view.h"
 
 namespace zemrak {
 namespace {
@@ -20,16 +21,11 @@ using namespace test_support;
 
 // An article view that keeps a log: the TopLine after every pass that moved it, the links it
 // followed, how often it drew, and the views its links opened.
-class ProbeArticle : public ArticleView {
+class ProbeArticle : public Watched<ArticleView, ProbeArticle> {
  public:
   void Draw() override {
     ++draws;
     ArticleView::Draw();
-  }
-  void HandleEvent(Event& event) override {
-    ArticleView::HandleEvent(event);
-    if (tops.empty() || tops.back() != TopLine) tops.push_back(TopLine);
-    if (after) after(*this, event);
   }
   std::unique_ptr<ArticleView> NewLinkedView() const override {
     auto nested = std::make_unique<ProbeArticle>();
@@ -40,9 +36,13 @@ class ProbeArticle : public ArticleView {
 
   int draws = 0;
   std::vector<int> tops;
-  std::function<void(ProbeArticle&, Event&)> after;
   std::function<void(ProbeArticle&, Event&)> nested_after;
   mutable std::vector<const ProbeArticle*> opened;
+
+ protected:
+  void Handled(const Event&) override {
+    if (tops.empty() || tops.back() != TopLine) tops.push_back(TopLine);
+  }
 };
 
 constexpr Rect kFullScreen{0, 0, 640, 480};

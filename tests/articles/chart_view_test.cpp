@@ -9,6 +9,7 @@
 #include "display/keyboard.h"
 #include "runtime/program_exit.h"
 #include "storage/arena.h"
+#include "support/watched_view.h"
 
 namespace zemrak {
 namespace {
@@ -48,15 +49,7 @@ std::vector<std::uint8_t> List(const std::string& title, std::vector<ChartEntry>
   return list.Serialize();
 }
 
-class ProbeChart : public ChartView {
- public:
-  void HandleEvent(Event& event) override {
-    const bool tick = HasKind(event, EvTick);
-    ChartView::HandleEvent(event);
-    if (after) after(*this, tick);
-  }
-  std::function<void(ProbeChart&, bool tick)> after;
-};
+using ProbeChart = Watched<ChartView>;
 
 class ChartViewTest : public ::testing::Test {
  protected:
@@ -88,7 +81,8 @@ TEST_F(ChartViewTest, BarsEndAtTheirShareAndTheLinesBlinkWithTheTicks) {
   EXPECT_EQ(view.Entries[1].Unit, "abcde");  // the fifth character as stored
   std::vector<Pixel> lines;
   bool measured = false;
-  view.after = [&](ProbeChart&, bool tick) {
+  view.after = [&](ProbeChart& v, Event&) {
+    const bool tick = HasKind(v.Seen, EvTick);
     if (!measured) {
       measured = true;
       EXPECT_EQ(BarOnScreen(1), 180);
@@ -131,7 +125,7 @@ TEST_F(ChartViewTest, EscOrARightClickWhileTheBarsGrowClosesItWhenTheyAreDone) {
     ProbeChart view;
     view.Init(kFullScreen, 0, 1);
     int passes = 0;
-    view.after = [&](ProbeChart&, bool) {
+    view.after = [&](ProbeChart&, Event&) {
       if (++passes > 1) return;
       // The first pass comes after the last bar has grown, and it closes the view.
       EXPECT_EQ(Machine().NowMs(), start + 2800);
@@ -174,7 +168,7 @@ TEST_F(ChartViewTest, BoxesThatFitAndNoBarsWithoutALargestValue) {
     Start({List(c.what, c.entries)});
     ProbeChart view;
     view.Init(kFullScreen, 0, 1);
-    view.after = [&](ProbeChart&, bool) {
+    view.after = [&](ProbeChart&, Event&) {
       for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
         // The number's light grey shows in every box drawn.

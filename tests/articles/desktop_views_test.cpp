@@ -24,6 +24,7 @@
 #include "support/run_in_child.h"
 #include "support/temp_dir.h"
 #include "support/virtual_display.h"
+#include "support/watched_view.h"
 
 namespace zemrak {
 namespace {
@@ -32,16 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t kUsbEsc = 0x29, kUsbF12 = 0x45, kUsbPageDown = 0x4E;
 
-// A view of type V that calls `hook` after every event it handled.
-template <typename V>
-class Watched : public V {
- public:
-  void HandleEvent(Event& event) override {
-    V::HandleEvent(event);
-    if (hook) hook(event);
-  }
-  std::function<void(Event&)> hook;
-};
+using test_support::Watched;
 
 // The window shows the screen scaled by a whole factor, centred: checks every 7th pixel.
 void ExpectWindowShowsTheScreen(SdlMachine& machine, const std::string& name) {
@@ -84,7 +76,7 @@ void CheckTheViewsInTheWindow() {
     article.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
                  ArticlePlace::FullScreen);
     int step = 0;
-    article.hook = [&](Event&) {
+    article.after = [&](auto&, Event&) {
       if (step == 0) {
         PushDesktopKeyDown(kUsbPageDown);
         step = 1;
@@ -106,19 +98,19 @@ void CheckTheViewsInTheWindow() {
 
     Watched<InfoView> panel;
     panel.Init();
-    panel.hook = [&](Event&) {
+    panel.after = [&](auto&, Event&) {
       ExpectWindowShowsTheScreen(machine, "panel");
       PushDesktopKeyDown(kUsbEsc);
-      panel.hook = nullptr;
+      panel.after = nullptr;
     };
     panel.Execute();
 
     Watched<ChartView> chart;
     chart.Init(Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos, 1);
-    chart.hook = [&](Event&) {
+    chart.after = [&](auto&, Event&) {
       ExpectWindowShowsTheScreen(machine, "chart");
       PushDesktopKeyDown(kUsbEsc);
-      chart.hook = nullptr;
+      chart.after = nullptr;
     };
     chart.Execute();
     application.Done();

@@ -8,23 +8,19 @@
 #include "articles/article_fixture.h"
 #include "display/keyboard.h"
 #include "storage/arena.h"
+#include "support/watched_view.h"
 
 namespace zemrak {
 namespace {
 
 using namespace test_support;
 
-class ProbeInfo : public InfoView {
+class ProbeInfo : public Watched<InfoView, ProbeInfo> {
  public:
-  void HandleEvent(Event& event) override {
-    InfoView::HandleEvent(event);
-    if (after) after(*this, event);
-  }
   std::unique_ptr<ArticleView> NewLinkedView() const override {
     ++links_opened;
     return ArticleView::NewLinkedView();
   }
-  std::function<void(ProbeInfo&, Event&)> after;
   mutable int links_opened = 0;
 };
 

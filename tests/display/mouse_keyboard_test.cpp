@@ -8,30 +8,22 @@
 #include "display/screen.h"
 #include "headless/headless_machine.h"
 #include "runtime/cp866.h"
+#include "support/installed_machine.h"
 
 namespace zemrak {
 namespace {
 
-// A headless machine installed for the test, the screen switched on, the cursor reset.
+// A headless machine installed for the test, the cursor reset.
 class MouseKeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto owned = std::make_unique<HeadlessMachine>();
-    machine_ = owned.get();
-    InstallMachine(std::move(owned));
-    ResetCursor();
-  }
-  void TearDown() override {
-    MouseStop();
-    ResetCursor();
-    InstallMachine(nullptr);
-  }
+  void TearDown() override { MouseStop(); }
   void OpenScreen() {
     ASSERT_TRUE(VesaPresent());
     ASSERT_TRUE(SetVideoMode(kHiColorMode));
   }
 
-  HeadlessMachine* machine_ = nullptr;
+  test_support::InstalledMachine installed_;
+  HeadlessMachine* machine_ = &installed_.Machine();
 };
 
 TEST_F(MouseKeyboardTest, TheScreenSwitchOpensOnlyModeHexOneTen) {

@@ -1,9 +1,6 @@
 #include "support/reader_fixture.h"
 
-#include <memory>
-
 #include "codec/implode.h"
-#include "display/cursor.h"
 #include "display/mouse.h"
 #include "display/screen.h"
 #include "format/indexed_picture_record.h"
@@ -83,11 +80,7 @@ DataFileWriter SharedPicturesDataFile() {
 }
 
 ReaderFixture::ReaderFixture() {
-  ResetCursor();
   ResetEventSource();
-  auto machine = std::make_unique<HeadlessMachine>();
-  machine_ = machine.get();
-  InstallMachine(std::move(machine));
   WriteDataFile(SharedPicturesDataFile());
 }
 
@@ -96,12 +89,10 @@ ReaderFixture::~ReaderFixture() {
     MouseStop();
     TextMode();
   }
-  InstallMachine(nullptr);
-  ResetCursor();
 }
 
 bool ReaderFixture::StartScreenAndMouse(bool with_mouse) {
-  machine_->SetMousePresent(with_mouse);
+  Machine().SetMousePresent(with_mouse);
   if (!SetVideoMode(kHiColorMode)) return false;
   screen_started_ = true;
   MouseStart();

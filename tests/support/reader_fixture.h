@@ -12,6 +12,7 @@
 #include "runtime/xms.h"
 #include "format/data_file_writer.h"
 #include "storage/data_file.h"
+#include "support/installed_machine.h"
 #include "support/temp_dir.h"
 
 namespace zemrak::test_support {
@@ -55,7 +56,7 @@ class ReaderFixture {
   ReaderFixture(const ReaderFixture&) = delete;
   ReaderFixture& operator=(const ReaderFixture&) = delete;
 
-  HeadlessMachine& Machine() { return *machine_; }
+  HeadlessMachine& Machine() { return installed_.Machine(); }
   // Opens the hi-colour screen and starts the mouse (when the machine has one), as the
   // application's start does; the fixture stops both again when it ends. Answers whether the
   // screen opened.
@@ -66,7 +67,7 @@ class ReaderFixture {
  private:
   XmsDriver xms_;  // the extended memory as at a fresh start
   TempDir dir_;
-  HeadlessMachine* machine_;
+  InstalledMachine installed_;
   bool screen_started_ = false;
 };
 
