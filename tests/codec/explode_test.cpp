@@ -239,7 +239,7 @@ class DclToolTest : public ::testing::Test {
     std::istringstream split(arguments);
     for (std::string word; split >> word;) words.push_back(word);
     const test_support::ProcessResult r =
-        test_support::RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dcl", words, dir_.Path(),
+        test_support::RunProcess(test_support::ToolPath("zemrak-dcl"), words, dir_.Path(),
                                  std::string(in.begin(), in.end()));
     return {r.exit_code, Bytes(r.out.begin(), r.out.end()), r.err};
   }

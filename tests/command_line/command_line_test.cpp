@@ -12,6 +12,7 @@ namespace zemrak {
 namespace {
 
 using test_support::RunProcess;
+using test_support::ToolPath;
 
 constexpr OptionRule kOptions[] = {
     {"--check", "", false}, {"--article", "", true}, {"--output", "-o", true}};
@@ -147,7 +148,7 @@ TEST(ToolConventionsTest, EveryToolFollowsThem) {
     std::string shown = c.tool;
     for (const auto& a : c.args) shown += " " + a;
     SCOPED_TRACE(shown);
-    const auto r = RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/" + c.tool, c.args, dir.Path());
+    const auto r = RunProcess(ToolPath(c.tool), c.args, dir.Path());
     EXPECT_EQ(r.exit_code, c.exit_code);
     if (c.out_starts == nullptr) {
       EXPECT_EQ(r.out, "");

@@ -14,9 +14,10 @@ namespace zemrak {
 namespace {
 
 using test_support::RunProcess;
+using test_support::ToolPath;
 using test_support::TempDir;
 
-const std::string kGenerator = std::string(ZEMRAK_TOOLS_DIR) + "/font_generator";
+const std::string kGenerator = ToolPath("font_generator");
 
 void Le32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -21,9 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::RunProcess;
+using test_support::ToolPath;
 
-const std::string kMake = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-make";
-const std::string kDump = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dump";
+const std::string kMake = ToolPath("zemrak-make");
+const std::string kDump = ToolPath("zemrak-dump");
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -36,9 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::RunProcess;
+using test_support::ToolPath;
 
-const std::string kMake = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-make";
-const std::string kDump = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dump";
+const std::string kMake = ToolPath("zemrak-make");
+const std::string kDump = ToolPath("zemrak-dump");
 
 // What the reader reads of a data file, part by part, with the parts that table entries share
 // named by the first entry that names them.

@@ -25,9 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::RunProcess;
+using test_support::ToolPath;
 
-const std::string kMake = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-make";
-const std::string kDump = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dump";
+const std::string kMake = ToolPath("zemrak-make");
+const std::string kDump = ToolPath("zemrak-dump");
 
 // One build of the fixture issue for the whole suite.
 class ZemrakDumpTest : public ::testing::Test {

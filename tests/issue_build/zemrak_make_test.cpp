@@ -20,9 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::RunProcess;
+using test_support::ToolPath;
 using test_support::WriteTextFile;
 
-const std::string kMake = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-make";
+const std::string kMake = ToolPath("zemrak-make");
 
 class ZemrakMakeTest : public ::testing::Test {
  protected:

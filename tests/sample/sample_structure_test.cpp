@@ -18,9 +18,10 @@ namespace {
 using test_support::BuiltSample;
 using test_support::ReadFileBytes;
 using test_support::RunProcess;
+using test_support::ToolPath;
 
-const std::string kMake = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-make";
-const std::string kDump = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dump";
+const std::string kMake = ToolPath("zemrak-make");
+const std::string kDump = ToolPath("zemrak-dump");
 
 class SampleIssueTest : public ::testing::Test {
  protected:

@@ -33,6 +33,7 @@ namespace {
 
 using test_support::ProcessResult;
 using test_support::RunProcess;
+using test_support::ToolPath;
 using test_support::TempDir;
 
 // The plain C locale names no real character set; the console then writes UTF-8. No display:
@@ -111,7 +112,7 @@ TEST(ReaderProgram, ReportsAMissingOrEmptyDataFile) {
 // status 0, before anything is started or made (no folder, no settings); "/?" is the program's
 // own and stays as it was.
 TEST(ReaderProgram, AnswersHelpAndVersionWithoutStartingOrMakingAnything) {
-  const std::string starter = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-start";
+  const std::string starter = ToolPath("zemrak-start");
   struct Case {
     std::string program;
     std::vector<std::string> arguments;
@@ -256,7 +257,7 @@ TEST(ReaderProgram, AnExportOnAFullDiskLeavesNoFileBehind) {
             "at 500 key Space\nat 1500 key Enter\nat 2500 key Down\nat 3000 key Enter\n"
             "at 4500 key F2\nat 5500 key Esc\nat 6000 key Esc\nat 6500 key Esc\n");
   const ProcessResult r =
-      RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-play",
+      RunProcess(ToolPath("zemrak-play"),
                  {"--script", (dir.Path() / "play.txt").string(), "/NoMusic"}, dir.Path(), "",
                  {"LC_ALL=C", "ZEMRAK_EXPORT_DIR=" + disk.string()});
   EXPECT_EQ(r.exit_code, 101) << r.err;

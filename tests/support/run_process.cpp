@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 namespace zemrak::test_support {
+
+std::string ToolPath(const std::string& name) { return std::string(ZEMRAK_TOOLS_DIR) + "/" + name; }
 namespace {
 
 struct Pipes {

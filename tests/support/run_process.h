@@ -11,6 +11,9 @@
 
 namespace zemrak::test_support {
 
+// Where the build put the program `name` (a tool, the starter or a host program).
+std::string ToolPath(const std::string& name);
+
 struct ProcessResult {
   int exit_code = -1;  // the code the program ended with; -1 when a signal ended it
   std::string out;

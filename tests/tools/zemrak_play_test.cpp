@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::RunProcess;
+using test_support::ToolPath;
 
-const std::string kPlay = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-play";
+const std::string kPlay = ToolPath("zemrak-play");
 
 TEST(ZemrakPlayTest, RunsTheScriptAndCapturesTheScreen) {
   test_support::TempDir dir;

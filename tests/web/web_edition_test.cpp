@@ -38,8 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFileBytes;
 using test_support::RunProcess;
+using test_support::ToolPath;
 
-const std::string kDump = std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-dump";
+const std::string kDump = ToolPath("zemrak-dump");
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -655,7 +656,7 @@ TEST_F(WebEditionTest, TheCoverIsTheReadersCover) {
   // highlighted, the door shut, the pointer at the middle of the screen.
   test_support::TempDir shots;
   const auto play =
-      RunProcess(std::string(ZEMRAK_TOOLS_DIR) + "/zemrak-play",
+      RunProcess(ToolPath("zemrak-play"),
                  {"--script", "-", "--shots", shots.Path().string(), "/NoMusic"},
                  test_support::SampleIssueDir(), "at 500 key Space\nat 1500 shot cover.png\n");
   ASSERT_EQ(play.exit_code, 0) << play.err;
