@@ -107,7 +107,7 @@ void MeasureDesktop() {
   PrintFigures("desktop", waiting, redrawing);
 }
 
-const bool kRegistered = bench::AddSummary([] {
+const bool kRegistered = bench::AddSummary("application", [] {
   MeasureHeadless();
   MeasureDesktop();
 });

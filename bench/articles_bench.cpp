@@ -336,7 +336,7 @@ void MeasureHeldKeyToPresent() {
       latencies[latencies.size() / 2], latencies.back(), latencies.size());
 }
 
-const bool kRegistered = bench::AddSummary([] {
+const bool kRegistered = bench::AddSummary("articles", [] {
   const double memcpy_s = bench::RealTimeSeconds("BM_Memcpy614400");
   for (const auto& [name, label] :
        {std::pair{"BM_PageDrawSampleFullScreen", "sample, full screen"},

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace zemrak::bench {
@@ -16,9 +18,25 @@ std::map<std::string, double>& RealTimes() {
   return times;
 }
 
-std::vector<std::function<void()>>& Summaries() {
-  static std::vector<std::function<void()>> summaries;
+struct Summary {
+  std::string name;
+  std::function<void()> print;
+};
+
+std::vector<Summary>& Summaries() {
+  static std::vector<Summary> summaries;
   return summaries;
+}
+
+// Whether the comma-separated list names the summary.
+bool Picked(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
 }
 
 // Passes every run on to the console and keeps its wall time per iteration.
@@ -58,8 +76,8 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool AddSummary(std::function<void()> print) {
-  Summaries().push_back(std::move(print));
+bool AddSummary(std::string name, std::function<void()> print) {
+  Summaries().push_back({std::move(name), std::move(print)});
   return true;
 }
 
@@ -71,7 +89,9 @@ int main(int argc, char** argv) {
   zemrak::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  for (const auto& print : zemrak::bench::Summaries()) {
+  const char* picked = std::getenv("ZEMRAK_BENCH_SUMMARIES");
+  for (const auto& [name, print] : zemrak::bench::Summaries()) {
+    if (picked != nullptr && !zemrak::bench::Picked(picked, name)) continue;
     std::printf("\n");
     print();
   }

@@ -16,7 +16,10 @@ double ThreadCpuSeconds();
 double ProcessCpuSeconds();
 double WallSeconds();
 
-// Registers a summary to print after the runs; returns true so it can initialise a constant.
-bool AddSummary(std::function<void()> print);
+// Registers a summary to print after the runs, under the name of what it measures; returns true
+// so it can initialise a constant. When ZEMRAK_BENCH_SUMMARIES is set, only the summaries whose
+// name it holds (a comma-separated list) run: most of them time their own runs, whatever
+// --benchmark_filter picked.
+bool AddSummary(std::string name, std::function<void()> print);
 
 }  // namespace zemrak::bench

@@ -590,8 +590,8 @@ void PrintSizes() {
 const bool kRegistered = [] {
   RegisterAll();
   RegisterSizes();
-  bench::AddSummary(PrintSummary);
-  return bench::AddSummary(PrintSizes);
+  bench::AddSummary("codec", PrintSummary);
+  return bench::AddSummary("codec_sizes", PrintSizes);
 }();
 
 }  // namespace

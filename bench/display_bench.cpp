@@ -237,7 +237,7 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("display/PutImage/640x480", BM_PutImage)->MinTime(0.3);
   benchmark::RegisterBenchmark("display/memcpy/614400", BM_Memcpy)->MinTime(0.3);
   benchmark::RegisterBenchmark("display/DrawText/80", BM_DrawText)->MinTime(0.3);
-  return bench::AddSummary(PrintRatios);
+  return bench::AddSummary("display", PrintRatios);
 }();
 
 }  // namespace

@@ -262,7 +262,7 @@ void MeasureHeadless() {
       1e3 * idle.cpu_seconds, idle.info_frames_per_second);
 }
 
-const bool kRegistered = bench::AddSummary([] {
+const bool kRegistered = bench::AddSummary("issue", [] {
   const double built = bench::RealTimeSeconds("BM_AnimatedItemsBuilt");
   const double copied = bench::RealTimeSeconds("BM_AnimatedItemsMemcpy");
   if (built > 0 && copied > 0) {

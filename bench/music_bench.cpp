@@ -83,7 +83,7 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.3);
   }
-  return bench::AddSummary([] {
+  return bench::AddSummary("music", [] {
     const std::vector<std::uint8_t> bytes = SampleModule();
     if (bytes.empty()) {
       std::printf("music: skipped, the sample issue's module is not built\n");

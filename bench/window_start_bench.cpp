@@ -385,7 +385,7 @@ void MeasureWindowStart() {
   PrintStarts(all);
 }
 
-const bool kRegistered = bench::AddSummary(MeasureWindowStart);
+const bool kRegistered = bench::AddSummary("window_start", MeasureWindowStart);
 
 }  // namespace
 }  // namespace zemrak
