@@ -253,6 +253,19 @@ long PartNumber(const std::string& option, const std::string& text) {
   return n;
 }
 
+// Says why the tool stops, on standard error; answers the exit code.
+int Fail(const std::string& message) {
+  std::cerr << ToolMessage(kTool, message) << "\n";
+  return 1;
+}
+
+// Lists the stand-ins of a damaged file on standard error.
+void SayRepairs(const RepairList& repairs) {
+  for (const Repair& r : repairs.Items()) {
+    std::cerr << ToolMessage(kTool, "repair: " + r.Line()) << "\n";
+  }
+}
+
 // The module beside the data file into `music`, when there is one; why it cannot be read, or
 // nothing.
 std::string ReadMusicBeside(const fs::path& path, std::optional<std::vector<std::uint8_t>>& music) {
@@ -268,18 +281,14 @@ std::string ReadMusicBeside(const fs::path& path, std::optional<std::vector<std:
 // written when the file allows no sound repair or a file cannot be written.
 int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const fs::path& out,
             bool force) {
-  const auto fail = [](const std::string& message) {
-    std::cerr << ToolMessage(kTool, message) << "\n";
-    return 1;
-  };
   if (const std::string refusal = OutputFolderRefusal(out, force); !refusal.empty()) {
-    return fail(refusal);
+    return Fail(refusal);
   }
   if (const auto unsound = ExtractRefusal(file)) {
-    return fail("cannot extract " + path.string() + ": " + *unsound);
+    return Fail("cannot extract " + path.string() + ": " + *unsound);
   }
   std::optional<std::vector<std::uint8_t>> music;
-  if (const std::string error = ReadMusicBeside(path, music); !error.empty()) return fail(error);
+  if (const std::string error = ReadMusicBeside(path, music); !error.empty()) return Fail(error);
   RepairList repairs;
   std::vector<std::string> notes;
   try {
@@ -288,14 +297,12 @@ int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const f
     repairs.WriteInto(folder.Staging());
     folder.Commit();
   } catch (const OutputFolderError& e) {
-    return fail(e.what());
+    return Fail(e.what());
   } catch (const std::exception& e) {
-    return fail(std::string("cannot write the sources into ") + out.string() + ": " + e.what());
+    return Fail(std::string("cannot write the sources into ") + out.string() + ": " + e.what());
   }
   for (const auto& note : notes) std::cerr << ToolMessage(kTool, "note: " + note) << "\n";
-  for (const Repair& r : repairs.Items()) {
-    std::cerr << ToolMessage(kTool, "repair: " + r.Line()) << "\n";
-  }
+  SayRepairs(repairs);
   return 0;
 }
 
@@ -303,29 +310,23 @@ int Extract(const fs::path& path, const std::vector<std::uint8_t>& file, const f
 // damaged, what stands in is listed on standard error.
 int Html(const fs::path& path, const std::vector<std::uint8_t>& file, const fs::path& out,
          bool force) {
-  const auto fail = [](const std::string& message) {
-    std::cerr << ToolMessage(kTool, message) << "\n";
-    return 1;
-  };
   if (const std::string refusal = OutputFolderRefusal(out, force); !refusal.empty()) {
-    return fail(refusal);
+    return Fail(refusal);
   }
-  if (!IssueFile::Open(file)) return fail(path.string() + " is too short for a data file");
+  if (!IssueFile::Open(file)) return Fail(path.string() + " is too short for a data file");
   std::optional<std::vector<std::uint8_t>> music;
-  if (const std::string error = ReadMusicBeside(path, music); !error.empty()) return fail(error);
+  if (const std::string error = ReadMusicBeside(path, music); !error.empty()) return Fail(error);
   RepairList repairs;
   try {
     OutputFolder folder(out, force);
     WriteWebEdition(file, music, folder.Staging(), repairs);
     folder.Commit();
   } catch (const OutputFolderError& e) {
-    return fail(e.what());
+    return Fail(e.what());
   } catch (const std::exception& e) {
-    return fail(std::string("cannot write the website into ") + out.string() + ": " + e.what());
+    return Fail(std::string("cannot write the website into ") + out.string() + ": " + e.what());
   }
-  for (const Repair& r : repairs.Items()) {
-    std::cerr << ToolMessage(kTool, "repair: " + r.Line()) << "\n";
-  }
+  SayRepairs(repairs);
   return 0;
 }
 
