@@ -28,6 +28,8 @@ inline constexpr Rect kFullScreenBounds = kFullScreen;
 // The information panel at the left edge; its picture's columns up to 202 slide in with it.
 inline constexpr Rect kInfoPanelBounds{0, 0, 240, 480};
 inline constexpr std::uint16_t kInfoPictureMinWidth = 203;
+// The article view takes its title strip, rows 15 to 30, from the backdrop's full width.
+inline constexpr std::uint16_t kArticleBackdropMinHeight = 31;
 
 // A section's list: the bounds every creator passes (A.X and B.X are replaced to centre the
 // panel on its widest title), the narrowest and widest panel in characters, the strip height.

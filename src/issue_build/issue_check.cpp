@@ -276,19 +276,27 @@ void Checker::CheckPicture(std::int64_t offset, const std::string& what, bool fu
                         " bytes stored for it");
   }
   const std::string size = std::to_string(picture->Width) + " x " + std::to_string(picture->Height);
+  const int screen_width = kFullScreen.bx;
+  const int screen_height = kFullScreen.by;
+  const std::string screen = std::to_string(screen_width) + " x " + std::to_string(screen_height);
   if (picture->Width == 0 || picture->Width > 15998) {
     Problem(offset, what + " is " + size + " pixels; its width must be 1 to 15998");
-  } else if (full_screen && (picture->Width != 640 || picture->Height != 480)) {
-    Problem(offset, what + " is " + size + " pixels; it must be 640 x 480");
-  } else if (what == "information picture" && (picture->Width < kInfoPictureMinWidth ||
-                                               picture->Width > 640 || picture->Height != 480)) {
-    // The panel slides in with the picture's columns up to 202, all 480 rows of them; a picture
-    // larger than the screen would not convert in the room the reader gives it.
-    Problem(offset, what + " is " + size + " pixels; it must be 203 to 640 x 480");
-  } else if (what == "article backdrop" && (picture->Width != 640 || picture->Height < 31)) {
-    // The article view takes its title strip, rows 15 to 30, from the backdrop's full width.
-    Problem(offset, what + " is " + size + " pixels; it must be 640 wide and at least 31 high");
-  } else if (screen_x + picture->Width > 640 || screen_y + picture->Height > 480) {
+  } else if (full_screen && (picture->Width != screen_width || picture->Height != screen_height)) {
+    Problem(offset, what + " is " + size + " pixels; it must be " + screen);
+  } else if (what == "information picture" &&
+             (picture->Width < kInfoPictureMinWidth || picture->Width > screen_width ||
+              picture->Height != screen_height)) {
+    // The panel slides in with the picture's columns up to 202, all its rows; a picture larger
+    // than the screen would not convert in the room the reader gives it.
+    Problem(offset, what + " is " + size + " pixels; it must be " +
+                        std::to_string(kInfoPictureMinWidth) + " to " + screen);
+  } else if (what == "article backdrop" &&
+             (picture->Width != screen_width || picture->Height < kArticleBackdropMinHeight)) {
+    Problem(offset, what + " is " + size + " pixels; it must be " + std::to_string(screen_width) +
+                        " wide and at least " + std::to_string(kArticleBackdropMinHeight) +
+                        " high");
+  } else if (screen_x + picture->Width > screen_width ||
+             screen_y + picture->Height > screen_height) {
     Problem(offset, what + " of " + size + " pixels at (" + std::to_string(screen_x) + ", " +
                         std::to_string(screen_y) + ") reaches beyond the screen");
   }

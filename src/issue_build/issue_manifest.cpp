@@ -316,15 +316,21 @@ std::vector<HeaderPicture> IssueManifest::Pictures(const CoverSource& cover) con
     const IndexedPictureRecord picture = m.Picture(pictures, fixed.key, fixed.role, line);
     const bool backdrop = fixed.field == &DataFileHeader::ArticleBackdrop;
     const bool panel = fixed.field == &DataFileHeader::InfoPicture;  // only columns 0-202 show
-    if ((panel ? picture.Width < kInfoPictureMinWidth || picture.Width > 640
-               : picture.Width != 640) ||
-        (backdrop ? picture.Height < 31 || picture.Height > 480 : picture.Height != 480)) {
+    const int width = kFullScreen.bx;
+    const int height = kFullScreen.by;
+    const std::string screen = std::to_string(width) + " x " + std::to_string(height);
+    if ((panel ? picture.Width < kInfoPictureMinWidth || picture.Width > width
+               : picture.Width != width) ||
+        (backdrop ? picture.Height < kArticleBackdropMinHeight || picture.Height > height
+                  : picture.Height != height)) {
+      const std::string allowed =
+          panel      ? std::to_string(kInfoPictureMinWidth) + " to " + screen
+          : backdrop ? std::to_string(width) + " x " + std::to_string(kArticleBackdropMinHeight) +
+                           " to " + std::to_string(height)
+                     : screen;
       throw SourceError(m.shown, line,
                         std::string(fixed.what) + " is " + PictureSize(picture) +
-                            " pixels; it must be " +
-                            (panel      ? "203 to 640 x 480"
-                             : backdrop ? "640 x 31 to 480"
-                                        : "640 x 480"));
+                            " pixels; it must be " + allowed);
     }
     out.push_back({fixed.field, fixed.key, picture.Serialize()});
   }
