@@ -4,6 +4,7 @@
 
 #include "animation/hover_animation.h"
 #include "animation/loop_animation.h"
+#include "format/cover_entries.h"
 #include "framework/application.h"
 #include "music/background_music.h"
 #include "navigation/cover_view.h"
@@ -14,10 +15,6 @@
 
 namespace zemrak {
 namespace {
-
-// Where the cover's two animated items stand (the area they draw is 200 x 160 from the corner).
-constexpr Rect kExitItemBounds{1, 312, 165, 450};
-constexpr Rect kInfoItemBounds{448, 345, 550, 440};
 
 // The title screen, then the cover's views, then the application's loop until the reader leaves.
 void ShowIssue(Application& application) {

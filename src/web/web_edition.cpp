@@ -30,17 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
+constexpr int kScreenWidth = kFullScreen.bx;
+constexpr int kScreenHeight = kFullScreen.by;
 constexpr int kRowHeight = 16;
 
 // The cover: the slope of the entries' hit strips (round(tan 5 degrees x -128), in 1/128 pixel a
-// pixel) and the top rows of each picture that its strip leaves out; the animated items' mouse
-// areas (both ends included), whose top-left corners are where their 200 x 160 frames are drawn.
+// pixel) and the top rows of each picture that its strip leaves out.
 constexpr int kCoverSkew = -11;
 constexpr int kCoverStripTopCut = 40;
-constexpr std::array<int, 4> kExitBounds = {1, 312, 165, 450};
-constexpr std::array<int, 4> kInfoItemBounds = {448, 345, 550, 440};
 constexpr int kExitOpenFrames = 13;  // frames 1 to 13 open the door
 constexpr int kInfoStillFrame = 10;  // shown while the pointer rests on the sign
 
@@ -214,8 +211,7 @@ class Edition {
                               int needed_height);
   std::optional<IndexedPictureRecord> Picture(std::int32_t offset, const std::string& what);
   std::vector<IndexedPictureRecord> AnimationFrames(std::int32_t offset, std::int32_t end,
-                                                    const std::array<int, 4>& bounds,
-                                                    const std::string& what);
+                                                    const Rect& bounds, const std::string& what);
   std::optional<StoredArticle> Article(unsigned n, std::vector<std::string>& notes) const;
   std::optional<ListResource> List(unsigned n, std::vector<std::string>& notes) const;
 
@@ -287,7 +283,7 @@ HiColourImage Edition::ScreenPicture(std::int32_t offset, const std::string& wha
 // The frames as the reader keeps them: the 200 x 160 pixels at each frame's corner, of which
 // only the part on the screen is ever seen.
 std::vector<IndexedPictureRecord> Edition::AnimationFrames(std::int32_t offset, std::int32_t end,
-                                                           const std::array<int, 4>& bounds,
+                                                           const Rect& bounds,
                                                            const std::string& what) {
   const FlicDecodeResult result =
       DecodeFlicAnimation(issue_.Bytes(), offset, end, kAnimationMaxFrames);
@@ -297,9 +293,9 @@ std::vector<IndexedPictureRecord> Edition::AnimationFrames(std::int32_t offset, 
                                           " whole frames are shown");
   }
   const int w =
-      std::min<int>({kAnimationFrameWidth, kScreenWidth - bounds[0], result.Header.Width});
+      std::min<int>({kAnimationFrameWidth, kScreenWidth - bounds.ax, result.Header.Width});
   const int hgt =
-      std::min<int>({kAnimationFrameHeight, kScreenHeight - bounds[1], result.Header.Height});
+      std::min<int>({kAnimationFrameHeight, kScreenHeight - bounds.ay, result.Header.Height});
   std::vector<IndexedPictureRecord> frames;
   if (w <= 0 || hgt <= 0) return frames;
   for (const IndexedPictureRecord& f : result.Frames) {
@@ -486,7 +482,7 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
   }
 
   const auto exit =
-      AnimationFrames(h_.ExitAnimation, kExitAnimationEndOffset, kExitBounds, "the exit");
+      AnimationFrames(h_.ExitAnimation, kExitAnimationEndOffset, kExitItemBounds, "the exit");
   if (!exit.empty()) {
     HiColourImage rest = HiColourImage::From(exit.front());
     rest.ZeroTransparent();
@@ -526,9 +522,9 @@ void Edition::WriteAssets(const std::optional<std::vector<std::uint8_t>>& music)
   // The cover as a contents list finds it: the animated items at their first frames.
   HiColourImage still = background_;
   if (!exit.empty())
-    still.OverlayNonZero(HiColourImage::From(exit.front()), kExitBounds[0], kExitBounds[1]);
+    still.OverlayNonZero(HiColourImage::From(exit.front()), kExitItemBounds.ax, kExitItemBounds.ay);
   if (!sign.empty())
-    still.OverlayNonZero(HiColourImage::From(sign.front()), kInfoItemBounds[0], kInfoItemBounds[1]);
+    still.OverlayNonZero(HiColourImage::From(sign.front()), kInfoItemBounds.ax, kInfoItemBounds.ay);
   WritePicturePng(assets / "cover-still.png", still);
 
   if (music) {
@@ -639,21 +635,22 @@ void Edition::WriteCover() {
               "\">" + HtmlEscape(Trimmed(DrawnText(item.Title))) + "</a>\n";
   }
   s += highlights;
-  const int ix = kInfoItemBounds[0], iy = kInfoItemBounds[1];
+  const int ix = kInfoItemBounds.ax, iy = kInfoItemBounds.ay;
   if (fs::exists(dir_ / "assets" / "exit.png")) {
     s += "<img class=\"door\" src=\"assets/exit.png\" data-open=\"assets/exit-open.gif\" "
          "data-close=\"assets/exit-close.gif\" alt=\"\" style=\"left:" +
-         Px(kExitBounds[0]) + ";top:" + Px(kExitBounds[1]) + "\">\n";
-    s += "<div class=\"door-area\" title=\"Выход\" style=\"left:" + Px(kExitBounds[0]) +
-         ";top:" + Px(kExitBounds[1]) + ";width:" + Px(kExitBounds[2] - kExitBounds[0] + 1) +
-         ";height:" + Px(kExitBounds[3] - kExitBounds[1] + 1) + "\"></div>\n";
+         Px(kExitItemBounds.ax) + ";top:" + Px(kExitItemBounds.ay) + "\">\n";
+    s += "<div class=\"door-area\" title=\"Выход\" style=\"left:" + Px(kExitItemBounds.ax) +
+         ";top:" + Px(kExitItemBounds.ay) +
+         ";width:" + Px(kExitItemBounds.bx - kExitItemBounds.ax + 1) +
+         ";height:" + Px(kExitItemBounds.by - kExitItemBounds.ay + 1) + "\"></div>\n";
   }
   s += strips;
   // The sign's area comes after the strips, as the information item comes after the cover; its
   // pictures follow it, for the style sheet's rules of the pointer resting on it.
   s += "<a class=\"sign-area\" href=\"info.html\" title=\"Информация\" style=\"left:" + Px(ix) +
-       ";top:" + Px(iy) + ";width:" + Px(kInfoItemBounds[2] - ix + 1) +
-       ";height:" + Px(kInfoItemBounds[3] - iy + 1) +
+       ";top:" + Px(iy) + ";width:" + Px(kInfoItemBounds.bx - ix + 1) +
+       ";height:" + Px(kInfoItemBounds.by - iy + 1) +
        "\"><span style=\"color:transparent\">Информация</span></a>\n";
   if (fs::exists(dir_ / "assets" / "info.gif")) {
     s += "<div class=\"sign\" style=\"left:" + Px(ix) + ";top:" + Px(iy) +
