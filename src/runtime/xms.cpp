@@ -1,29 +1,91 @@
 #include "runtime/xms.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace zemrak {
 namespace {
 
-// A block's bytes, zero from the start. They come from calloc, which leaves the zeroing of a large
-// block to the system, whose fresh pages are zero when first touched: a block costs only the pages
-// that are used, however large the program asks for it.
-struct Block {
-  struct Free {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+// The memory of freed blocks, kept for the next block of the same size: a program that makes and
+// ends its drivers again and again (a test suite, a fuzzer running the program once per input)
+// would otherwise have the system map, fault in and unmap megabytes each time. A kept block is
+// cleared again before it is handed out, as far as anything was written into it, and while it is
+// kept, AddressSanitizer reports any access to it as one to freed memory.
+class KeptBlocks {
+ public:
+  // A cleared block of `bytes`, or nullptr when none of that size is kept.
+  std::uint8_t* Take(std::size_t bytes) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->size != bytes) continue;
+      std::uint8_t* memory = it->memory;
+      ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+      std::memset(memory, 0, it->written);
+      kept_.erase(it);
+      return memory;
+    }
+    return nullptr;
+  }
+  // Keeps the memory of a block of `bytes` whose first `written` bytes may have been written; a
+  // full store frees the oldest kept block.
+  void Keep(std::uint8_t* memory, std::size_t bytes, std::size_t written) {
+    if (kept_.size() == kMaxKept) {
+      ASAN_UNPOISON_MEMORY_REGION(kept_.front().memory, kept_.front().size);
+      std::free(kept_.front().memory);
+      kept_.erase(kept_.begin());
+    }
+    ASAN_POISON_MEMORY_REGION(memory, bytes);
+    kept_.push_back({memory, bytes, written});
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 4;
+  struct Kept {
+    std::uint8_t* memory;
+    std::size_t size;
+    std::size_t written;
   };
-  explicit Block(std::size_t bytes)
-      : memory(static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1))), size(bytes) {
+  std::vector<Kept> kept_;
+};
+
+KeptBlocks& TheKeptBlocks() {
+  static KeptBlocks* const kept = new KeptBlocks;  // never destroyed: blocks end at exit too
+  return *kept;
+}
+
+// A block's bytes, zero from the start. New ones come from calloc, which leaves the zeroing of a
+// large block to the system, whose fresh pages are zero when first touched: a block costs only
+// the pages that are used, however large the program asks for it. `written` is how far the block
+// may have been written (a locked block anywhere), which is what is cleared when its memory is
+// used again.
+struct Block {
+  explicit Block(std::size_t bytes) : size(bytes) {
+    memory = TheKeptBlocks().Take(size);
+    if (!memory) memory = static_cast<std::uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1));
     if (!memory) throw std::bad_alloc();
   }
-  std::uint8_t* data() const { return memory.get(); }
-  std::unique_ptr<std::uint8_t, Free> memory;
+  Block(Block&& other) noexcept
+      : memory(std::exchange(other.memory, nullptr)), size(other.size), written(other.written) {}
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  Block& operator=(Block&&) = delete;
+  ~Block() {
+    if (memory) TheKeptBlocks().Keep(memory, size, written);
+  }
+  std::uint8_t* data() const { return memory; }
+  void WrittenUpTo(std::size_t end) { written = std::max(written, end); }
+
+  std::uint8_t* memory = nullptr;
   std::size_t size;
+  std::size_t written = 0;
 };
 
 }  // namespace
@@ -49,7 +111,9 @@ XmsDriver::State& Driver() { return CurrentXmsState(); }
 // the move, else 0.
 template <typename Byte>
 std::uint8_t Resolve(XmsHandle handle, std::uint32_t offset, Byte* memory, std::uint32_t length,
-                     std::uint8_t bad_handle, std::uint8_t bad_offset, Byte*& resolved) {
+                     std::uint8_t bad_handle, std::uint8_t bad_offset, Byte*& resolved,
+                     Block*& block) {
+  block = nullptr;
   if (handle == 0) {
     if (memory == nullptr && length > 0) return bad_handle;
     resolved = memory;
@@ -62,6 +126,7 @@ std::uint8_t Resolve(XmsHandle handle, std::uint32_t offset, Byte* memory, std::
   if (offset > size) return bad_offset;
   if (length > size - offset) return kXmsInvalidLength;
   resolved = it->second.data() + offset;
+  block = &it->second;
   return 0;
 }
 
@@ -129,17 +194,22 @@ void XmsMove(const XmsMoveRecord& move) {
   }
   const std::uint8_t* source = nullptr;
   std::uint8_t* dest = nullptr;
+  Block* source_block = nullptr;
+  Block* dest_block = nullptr;
   std::uint8_t error = Resolve(move.SourceHandle, move.SourceOffset, move.SourceMemory, move.Length,
-                               kXmsInvalidSourceHandle, kXmsInvalidSourceOffset, source);
+                               kXmsInvalidSourceHandle, kXmsInvalidSourceOffset, source,
+                               source_block);
   if (error == 0) {
     error = Resolve(move.DestHandle, move.DestOffset, move.DestMemory, move.Length,
-                    kXmsInvalidDestHandle, kXmsInvalidDestOffset, dest);
+                    kXmsInvalidDestHandle, kXmsInvalidDestOffset, dest, dest_block);
   }
   if (error != 0) {
     m.last_error = error;
     return;
   }
-  if (move.Length > 0) std::memmove(dest, source, move.Length);
+  if (move.Length == 0) return;
+  if (dest_block) dest_block->WrittenUpTo(std::size_t{move.DestOffset} + move.Length);
+  std::memmove(dest, source, move.Length);
 }
 
 std::span<std::uint8_t> XmsLock(XmsHandle handle) {
@@ -156,6 +226,7 @@ std::span<std::uint8_t> XmsLock(XmsHandle handle) {
     return {};
   }
   ++count;
+  it->second.WrittenUpTo(it->second.size);  // the holder of the lock may write anywhere in it
   return {it->second.data(), it->second.size};
 }
 

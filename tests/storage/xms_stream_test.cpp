@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <vector>
 
 #include "storage/arena.h"
 
@@ -136,6 +137,39 @@ TEST(XmsDriver, ADriverServesTheCallsWhileItLivesAndStartsWithNoBlocks) {
   XmsFree(outer_block);
   EXPECT_EQ(XmsLastError(), 0);
   EXPECT_EQ(XmsFreeKb(), 100u);
+}
+
+TEST(XmsDriver, EveryNewBlockIsZero) {
+  // Blocks of one size freed and allocated again, written by moves and through a lock, by
+  // drivers one after another and beside one another.
+  const std::vector<std::uint8_t> written(1024, 0xA5);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    XmsDriver driver;
+    for (const bool locked : {false, true}) {
+      SCOPED_TRACE(locked);
+      const XmsHandle block = XmsAllocate(1);
+      const XmsHandle beside = XmsAllocate(1);
+      ASSERT_NE(block, 0);
+      ASSERT_NE(beside, 0);
+      for (const XmsHandle handle : {block, beside}) {
+        std::vector<std::uint8_t> read(1024, 0x11);
+        XmsMove({1024, handle, 0, nullptr, 0, 0, read.data()});
+        EXPECT_EQ(read, std::vector<std::uint8_t>(1024, 0));
+      }
+      if (locked) {
+        const std::span<std::uint8_t> memory = XmsLock(block);
+        ASSERT_EQ(memory.size(), 1024u);
+        std::fill(memory.begin(), memory.end(), 0x5A);
+        XmsUnlock(block);
+      } else {
+        XmsMove({1022, 0, 0, written.data(), block, 2, nullptr});
+      }
+      XmsMove({1024, 0, 0, written.data(), beside, 0, nullptr});
+      XmsFree(block);
+      XmsFree(beside);
+    }
+  }
 }
 
 TEST(XmsDriver, MoveRulesAndErrorCodes) {
