@@ -1,8 +1,12 @@
 #include "headless/headless_machine.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "machine/screen_png.h"
 
@@ -15,9 +19,34 @@ constexpr std::uint64_t kTickPeriodsTimesUs = 65536 * kUsPerSecond;
 
 std::uint64_t TicksAt(std::uint64_t us) { return us * kTimerClockHz / kTickPeriodsTimesUs; }
 
+constexpr std::size_t kScreenPixels = std::size_t{kScreenWidth} * kScreenHeight;
+
+// The screen of the last machine that ended, kept for the next one: a program that makes a
+// machine for every run (a test suite, a fuzzer) would otherwise have the system map, fault in and
+// unmap the screen's pages each time. While it is kept, AddressSanitizer reports any access to it
+// as one to freed memory.
+std::vector<std::uint16_t>& KeptScreen() {
+  static auto* const kept = new std::vector<std::uint16_t>;  // never destroyed
+  return *kept;
+}
+
+std::vector<std::uint16_t> NewScreen() {
+  std::vector<std::uint16_t> screen = std::exchange(KeptScreen(), {});
+  if (screen.size() != kScreenPixels) return std::vector<std::uint16_t>(kScreenPixels, 0);
+  ASAN_UNPOISON_MEMORY_REGION(screen.data(), kScreenPixels * sizeof(std::uint16_t));
+  std::memset(screen.data(), 0, kScreenPixels * sizeof(std::uint16_t));
+  return screen;
+}
+
 }  // namespace
 
-HeadlessMachine::HeadlessMachine() : screen_(std::size_t{kScreenWidth} * kScreenHeight, 0) {}
+HeadlessMachine::HeadlessMachine() : screen_(NewScreen()) {}
+
+HeadlessMachine::~HeadlessMachine() {
+  if (screen_.size() != kScreenPixels || !KeptScreen().empty()) return;
+  ASAN_POISON_MEMORY_REGION(screen_.data(), kScreenPixels * sizeof(std::uint16_t));
+  KeptScreen() = std::move(screen_);
+}
 
 void HeadlessMachine::Schedule(std::uint64_t at_ms, Input input) {
   // multimap keeps inputs of equal time in the order they were inserted.
@@ -65,7 +94,7 @@ void HeadlessMachine::AdvanceTo(std::uint64_t at_ms) { RunClockTo(at_ms * 1000);
 bool HeadlessMachine::OpenScreen() {
   calls_.push_back("OpenScreen");
   if (!screen_available_) return false;
-  std::fill(screen_.begin(), screen_.end(), 0);
+  std::memset(screen_.data(), 0, screen_.size() * sizeof(std::uint16_t));
   screen_open_ = true;
   return true;
 }

@@ -26,6 +26,9 @@ class HeadlessMachine final : public MouseDriverMachine {
   static constexpr std::uint64_t kDefaultStepBudget = 2'000'000;
 
   HeadlessMachine();
+  ~HeadlessMachine() override;
+  HeadlessMachine(const HeadlessMachine&) = delete;
+  HeadlessMachine& operator=(const HeadlessMachine&) = delete;
 
   // --- The script. Times are virtual milliseconds since the machine was made; inputs scripted for
   // the same time arrive in the order they were scripted, at the first poll point at or after it.

@@ -29,6 +29,23 @@ TEST(HeadlessMachine, WaitsAdvanceTheVirtualClockAtOnce) {
   EXPECT_EQ(m.TimerClock() / 65536, m.BiosTicks());
 }
 
+TEST(HeadlessMachine, EveryMachineStartsWithABlackScreen) {
+  // Machines made one after another (a screen is handed on from one to the next) and two at once.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    HeadlessMachine m;
+    HeadlessMachine beside;
+    for (const HeadlessMachine* machine : {&m, &beside}) {
+      EXPECT_TRUE(std::all_of(machine->Screen().begin(), machine->Screen().end(),
+                              [](std::uint16_t pixel) { return pixel == 0; }));
+      EXPECT_EQ(machine->Screen().size(), std::size_t{kScreenWidth} * kScreenHeight);
+    }
+    ASSERT_TRUE(m.OpenScreen());
+    std::fill_n(m.ScreenPixels(), std::size_t{kScreenWidth} * kScreenHeight, 0xF81F);
+    std::fill_n(beside.ScreenPixels(), std::size_t{kScreenWidth} * kScreenHeight, 0x07E0);
+  }
+}
+
 TEST(HeadlessMachine, TheTimerClockWrapsIn32Bits) {
   HeadlessMachine m;
   m.AdvanceTo(3'600'000 + 1);  // an hour: 4,295,455,200 periods, just past 2^32
