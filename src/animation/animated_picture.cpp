@@ -38,7 +38,7 @@ void AnimatedPicture::Init(const std::string& file_name, const Rect& bounds, std
     if (Arena().GetSize() > kArenaBytes - kAnimatedFrameBytes) break;
     const auto picture = IndexedPicture::Parse(indexed);
     SetImageSize(kAnimatedFrameWidth, kAnimatedFrameHeight, converted);
-    std::fill_n(converted.Pixels(), converted.PixelCount(), kTransparent);
+    ClearPixels(converted.Pixels(), converted.PixelCount());
     // Cropped at the top left, not scaled; a smaller frame leaves the rest transparent.
     if (picture) {
       ConvertIndexedRegion(0, 0, 0, 0, kAnimatedFrameWidth, kAnimatedFrameHeight, *picture,
@@ -71,7 +71,7 @@ void AnimatedPicture::Draw() {
                 Rect{at.x, at.y, static_cast<std::int16_t>(at.x + kAnimatedFrameWidth),
                      static_cast<std::int16_t>(at.y + kAnimatedFrameHeight)},
                 background_);
-  std::fill(stored_.begin(), stored_.end(), 0);
+  std::memset(stored_.data(), 0, stored_.size());
   Arena().Seek(FramePos[shown - 1]);
   Arena().Read(stored_);
   SetImageSize(kAnimatedFrameWidth, kAnimatedFrameHeight, frame_);

@@ -1,6 +1,7 @@
 #include "display/image_primitives.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/clip.h"
 
@@ -23,7 +24,13 @@ void DarkenImage(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t 
   if (r.Empty()) return;
   for (int row = r.y0; row < r.y1; ++row) {
     Pixel* p = image.Row(row);
-    for (int col = r.x0; col < r.x1; ++col) p[col] = DarkenPixel(p[col]);
+    int col = r.x0;
+    for (; col + int{kPixelLanes} <= r.x1; col += int{kPixelLanes}) {
+      const PixelLanes lanes = LoadLanes(p + col);
+      StoreLanes(((lanes & 0x7800) >> 1) | ((lanes & 0x03C0) >> 1) | ((lanes & 0x001F) >> 1),
+                 p + col);
+    }
+    for (; col < r.x1; ++col) p[col] = DarkenPixel(p[col]);
   }
 }
 
@@ -47,7 +54,13 @@ void OverlayImage(const ImageBlock& source, ImageBlock& destination) {
   const std::size_t count = std::min(source.PixelCount(), destination.PixelCount());
   const Pixel* s = source.Pixels();
   Pixel* d = destination.Pixels();
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  for (; i + kPixelLanes <= count; i += kPixelLanes) {
+    const PixelLanes over = LoadLanes(s + i);
+    const auto see_through = reinterpret_cast<PixelLanes>(over == PixelLanes{} + kTransparent);
+    StoreLanes((LoadLanes(d + i) & see_through) | (over & ~see_through), d + i);
+  }
+  for (; i < count; ++i) {
     if (s[i] != kTransparent) d[i] = s[i];
   }
 }
@@ -69,7 +82,13 @@ void ConvertRegion(int sx, int sy, int dx, int dy, int w, int h, const IndexedPi
   for (int row = r.y0; row < r.y1; ++row) {
     const std::uint8_t* s = source.Row(sy + row) + (sx + r.x0);
     Pixel* d = destination.Row(dy + row) + (dx + r.x0);
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    if constexpr (!kTransparentIndexZero) {
+      for (; i + int{kPixelLanes} <= count; i += int{kPixelLanes}) {
+        StoreLanes(LookUpLanes(s + i, table), d + i);
+      }
+    }
+    for (; i < count; ++i) {
       const std::uint8_t k = s[i];
       if (kTransparentIndexZero && k == 0) continue;
       d[i] = table[k];

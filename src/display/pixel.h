@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace zemrak {
@@ -13,6 +14,34 @@ namespace zemrak {
 using Pixel = std::uint16_t;
 
 inline constexpr Pixel kTransparent = 0;
+
+// Eight pixels side by side, for the loops that treat every pixel alike: an operation works on
+// each lane, and a comparison of two gives all ones in each lane where it holds. Lanes are loaded
+// from and stored to memory of any alignment.
+using PixelLanes = Pixel __attribute__((vector_size(16)));
+inline constexpr std::size_t kPixelLanes = sizeof(PixelLanes) / sizeof(Pixel);
+
+inline PixelLanes LoadLanes(const void* from) {
+  PixelLanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+
+inline void StoreLanes(const PixelLanes& lanes, void* to) { std::memcpy(to, &lanes, sizeof lanes); }
+
+// The colours of the eight palette indices at `indices`.
+inline PixelLanes LookUpLanes(const std::uint8_t* indices, const Pixel* colours) {
+  std::uint8_t k[kPixelLanes];
+  std::memcpy(k, indices, sizeof k);
+  return PixelLanes{colours[k[0]], colours[k[1]], colours[k[2]], colours[k[3]],
+                    colours[k[4]], colours[k[5]], colours[k[6]], colours[k[7]]};
+}
+
+// Sets `count` pixels from `pixels` on to kTransparent, as one fill of memory.
+inline void ClearPixels(Pixel* pixels, std::size_t count) {
+  static_assert(kTransparent == 0, "a cleared pixel's bytes are all 0");
+  std::memset(pixels, 0, count * sizeof(Pixel));
+}
 
 // An image in ordinary memory: width, height, then the pixels row by row. The creator decides its
 // capacity once; SetSize (and the primitives that write the header) only choose a width and a

@@ -87,7 +87,7 @@ void GetRows(int x, int y, std::uint16_t w, std::uint16_t h, ImageBlock& image) 
   image.SetSize(w, h);
   const ClippedRect r = ClipRect(x, y, w, h, kScreenWidth, kScreenHeight);
   if (r.Empty() || r.x0 != x || r.y0 != y || r.x1 != x + w || r.y1 != y + h) {
-    std::fill_n(image.Pixels(), image.PixelCount(), kTransparent);
+    ClearPixels(image.Pixels(), image.PixelCount());
   }
   if (r.Empty()) return;
   const Pixel* screen = ScreenMemory();

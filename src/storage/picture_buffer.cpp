@@ -78,13 +78,18 @@ void ForEachBand(const Rect& bounds, Step step) {
 // The conversion's inner loop, kept apart so that it compiles the same wherever it is called
 // from. Its start is put on a 64-byte boundary: on some processors a loop this short runs at
 // half speed when it happens to straddle two instruction-cache lines, which otherwise depends
-// on where the linker puts the function. Each pixel is written as its two bytes, so the pixels may
-// start at any byte of the Arena.
+// on where the linker puts the function. Eight pixels go at a time as one store (one check of
+// the store, not eight, in a build that checks every access), the rest one by one; each is
+// written as its two bytes, so the pixels may start at any byte of the Arena.
 ZEMRAK_ALIGN_LOOPS [[gnu::noinline]] void LookUpPixels(const std::uint8_t* __restrict indices,
                                                        std::size_t count,
                                                        const Pixel* __restrict colours,
                                                        std::uint8_t* __restrict pixels) {
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  for (; i + kPixelLanes <= count; i += kPixelLanes) {
+    StoreLanes(LookUpLanes(indices + i, colours), pixels + sizeof(Pixel) * i);
+  }
+  for (; i < count; ++i) {
     std::memcpy(pixels + sizeof(Pixel) * i, &colours[indices[i]], sizeof(Pixel));
   }
 }

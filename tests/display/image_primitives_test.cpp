@@ -125,6 +125,37 @@ TEST(OverlayImageTest, CopiesEveryNonZeroPixel) {
   EXPECT_EQ(smaller.At(1, 0), 0x8000);
 }
 
+// The primitives take pixels eight at a time and the rest one by one: every width and start
+// column up to a few groups of eight, each pixel against its own rule.
+TEST(PixelRunsTest, EveryPixelOfARowFollowsItsRuleWhereverTheRowStartsAndEnds) {
+  constexpr int kWidth = 40;
+  for (int x = 0; x < 10; ++x) {
+    for (int w = 0; x + w <= kWidth && w <= 30; ++w) {
+      SCOPED_TRACE(testing::Message() << "from " << x << ", " << w << " wide");
+      ImageBlock darkened = Numbered(kWidth, 2);
+      DarkenImage(static_cast<std::int16_t>(x), 1, static_cast<std::uint16_t>(w), 1, darkened);
+      // A source w pixels long with a transparent pixel every third one and at each end.
+      ImageBlock source(static_cast<std::uint16_t>(w), 1);
+      for (int i = 0; i < w; ++i) {
+        const bool clear = i % 3 == x % 3 || i == 0 || i == w - 1;
+        source.At(i, 0) = clear ? kTransparent : static_cast<Pixel>(0x8000 | (7 * i + x));
+      }
+      ImageBlock overlaid = Numbered(static_cast<std::uint16_t>(w), 1);
+      OverlayImage(source, overlaid);
+      for (int i = 0; i < kWidth; ++i) {
+        const Pixel before = Numbered(kWidth, 2).At(i, 1);
+        const bool inside = i >= x && i < x + w;
+        ASSERT_EQ(darkened.At(i, 1), inside ? HalvedComponents(before) : before) << "column " << i;
+        ASSERT_EQ(darkened.At(i, 0), Numbered(kWidth, 2).At(i, 0)) << "column " << i;
+      }
+      for (int i = 0; i < w; ++i) {
+        const Pixel shown = source.At(i, 0) != kTransparent ? source.At(i, 0) : Pixel(i + 1);
+        ASSERT_EQ(overlaid.At(i, 0), shown) << "pixel " << i;
+      }
+    }
+  }
+}
+
 class ConvertIndexedTest : public testing::Test {
  protected:
   ConvertIndexedTest() {
@@ -156,6 +187,29 @@ TEST_F(ConvertIndexedTest, ConvertsEveryPaletteEntry) {
   ConvertIndexedRegion(0, 0, 0, 0, 2, 1, source, destination);
   EXPECT_EQ(destination.At(0, 0), 0x7FFF);
   EXPECT_EQ(destination.At(1, 0), 0);  // all components below 8: transparent later on
+}
+
+TEST_F(ConvertIndexedTest, ConvertsEveryPixelWhereverTheRegionStartsAndEnds) {
+  constexpr int kWidth = 40;
+  std::vector<std::uint8_t> indices(kWidth);
+  for (int i = 0; i < kWidth; ++i) indices[i] = static_cast<std::uint8_t>(37 * i + 11);
+  const IndexedPicture source(kWidth, 1, indices, palette);
+  for (int x = 0; x < 10; ++x) {
+    for (int w = 0; x + w <= kWidth && w <= 30; ++w) {
+      SCOPED_TRACE(testing::Message() << "from " << x << ", " << w << " wide");
+      ImageBlock destination(kWidth + 3, 1);
+      FillImageRect(0, 0, 0x7777, kWidth + 3, 1, destination);
+      // From column x of the source to column x + 3 of the destination.
+      ConvertIndexedRegion(static_cast<std::int16_t>(x), 0, static_cast<std::int16_t>(x + 3), 0,
+                           static_cast<std::uint16_t>(w), 1, source, destination);
+      for (int i = 0; i < kWidth + 3; ++i) {
+        const int from = i - 3;
+        const bool written = from >= x && from < x + w;
+        ASSERT_EQ(destination.At(i, 0), written ? ExpectedOf(indices[from]) : 0x7777)
+            << "column " << i;
+      }
+    }
+  }
 }
 
 TEST_F(ConvertIndexedTest, UsesBothRowLengthsAndClipsToBothImages) {
