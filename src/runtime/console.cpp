@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,15 @@ std::string ConsoleCodeset() {
 }
 
 std::string ConvertForConsole(std::string_view cp866) {
-  const std::string target = ConsoleCodeset() + "//TRANSLIT";
-  iconv_t converter = iconv_open(target.c_str(), "CP866");
+  // One converter for the run (the terminal's character set does not change), opened at the first
+  // line and put back to its initial state before each one; -1 when there is none.
+  static const iconv_t converter =
+      iconv_open((ConsoleCodeset() + "//TRANSLIT").c_str(), "CP866");
+  static std::mutex converter_in_use;
   // Without a converter for the terminal, UTF-8 is the best guess on a desktop.
   if (converter == reinterpret_cast<iconv_t>(-1)) return Cp866ToUtf8(cp866);
+  const std::lock_guard<std::mutex> lock(converter_in_use);
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
   std::string input(cp866);
   std::vector<char> output(input.size() * 4 + 16);
   char* in = input.data();
@@ -57,7 +63,6 @@ std::string ConvertForConsole(std::string_view cp866) {
       --in_left;
     }
   }
-  iconv_close(converter);
   return std::string(output.data(), out - output.data());
 }
 
