@@ -17,20 +17,24 @@ inline constexpr Pixel kTransparent = 0;
 
 // Eight pixels side by side, for the loops that treat every pixel alike: an operation works on
 // each lane, and a comparison of two gives all ones in each lane where it holds. Lanes are loaded
-// from and stored to memory of any alignment.
+// from and stored to memory of any alignment; the helpers are always inlined, so that a loop of
+// them compiles to the lane operations themselves in every build.
 using PixelLanes = Pixel __attribute__((vector_size(16)));
 inline constexpr std::size_t kPixelLanes = sizeof(PixelLanes) / sizeof(Pixel);
 
-inline PixelLanes LoadLanes(const void* from) {
+[[gnu::always_inline]] inline PixelLanes LoadLanes(const void* from) {
   PixelLanes lanes;
   std::memcpy(&lanes, from, sizeof lanes);
   return lanes;
 }
 
-inline void StoreLanes(const PixelLanes& lanes, void* to) { std::memcpy(to, &lanes, sizeof lanes); }
+[[gnu::always_inline]] inline void StoreLanes(const PixelLanes& lanes, void* to) {
+  std::memcpy(to, &lanes, sizeof lanes);
+}
 
 // The colours of the eight palette indices at `indices`.
-inline PixelLanes LookUpLanes(const std::uint8_t* indices, const Pixel* colours) {
+[[gnu::always_inline]] inline PixelLanes LookUpLanes(const std::uint8_t* indices,
+                                                     const Pixel* colours) {
   std::uint8_t k[kPixelLanes];
   std::memcpy(k, indices, sizeof k);
   return PixelLanes{colours[k[0]], colours[k[1]], colours[k[2]], colours[k[3]],

@@ -40,8 +40,7 @@ std::string ConsoleCodeset() {
 std::string ConvertForConsole(std::string_view cp866) {
   // One converter for the run (the terminal's character set does not change), opened at the first
   // line and put back to its initial state before each one; -1 when there is none.
-  static const iconv_t converter =
-      iconv_open((ConsoleCodeset() + "//TRANSLIT").c_str(), "CP866");
+  static const iconv_t converter = iconv_open((ConsoleCodeset() + "//TRANSLIT").c_str(), "CP866");
   static std::mutex converter_in_use;
   // Without a converter for the terminal, UTF-8 is the best guess on a desktop.
   if (converter == reinterpret_cast<iconv_t>(-1)) return Cp866ToUtf8(cp866);

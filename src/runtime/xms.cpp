@@ -196,9 +196,9 @@ void XmsMove(const XmsMoveRecord& move) {
   std::uint8_t* dest = nullptr;
   Block* source_block = nullptr;
   Block* dest_block = nullptr;
-  std::uint8_t error = Resolve(move.SourceHandle, move.SourceOffset, move.SourceMemory, move.Length,
-                               kXmsInvalidSourceHandle, kXmsInvalidSourceOffset, source,
-                               source_block);
+  std::uint8_t error =
+      Resolve(move.SourceHandle, move.SourceOffset, move.SourceMemory, move.Length,
+              kXmsInvalidSourceHandle, kXmsInvalidSourceOffset, source, source_block);
   if (error == 0) {
     error = Resolve(move.DestHandle, move.DestOffset, move.DestMemory, move.Length,
                     kXmsInvalidDestHandle, kXmsInvalidDestOffset, dest, dest_block);
