@@ -42,23 +42,29 @@ constexpr std::array<CreditLine, 3> kCredits = {{
 
 }  // namespace
 
-std::vector<std::string> BannerLines() {
-  std::vector<std::string> lines;
-  lines.reserve(kBannerUtf8.size());
-  for (std::string_view line : kBannerUtf8) lines.push_back(Cp866(line));
+const std::vector<std::string>& BannerLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> made;
+    made.reserve(kBannerUtf8.size());
+    for (std::string_view line : kBannerUtf8) made.push_back(Cp866(line));
+    return made;
+  }();
   return lines;
 }
 
-std::vector<std::string> CreditLines() {
-  std::vector<std::string> lines;
-  for (const CreditLine& credit : kCredits) {
-    std::string line(credit.leading_spaces, ' ');
-    line += Cp866(credit.role);
-    line += " - ";
-    line += Cp866(credit.name);
-    line.resize(credit.total_length, ' ');
-    lines.push_back(std::move(line));
-  }
+const std::vector<std::string>& CreditLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> made;
+    for (const CreditLine& credit : kCredits) {
+      std::string line(credit.leading_spaces, ' ');
+      line += Cp866(credit.role);
+      line += " - ";
+      line += Cp866(credit.name);
+      line.resize(credit.total_length, ' ');
+      made.push_back(std::move(line));
+    }
+    return made;
+  }();
   return lines;
 }
 

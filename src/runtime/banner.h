@@ -13,10 +13,10 @@ namespace zemrak {
 inline constexpr std::size_t kBannerLines = 15;
 inline constexpr std::size_t kBannerWidth = 78;
 
-// The banner's lines in CP866.
-std::vector<std::string> BannerLines();
-// The credit lines in CP866: leading spaces, role, " - ", name, padded with spaces.
-std::vector<std::string> CreditLines();
+// The banner's lines in CP866 (made once).
+const std::vector<std::string>& BannerLines();
+// The credit lines in CP866: leading spaces, role, " - ", name, padded with spaces (made once).
+const std::vector<std::string>& CreditLines();
 
 // Writes the banner's 15 lines, each with a line end.
 void WriteBanner(TextFile& file);
