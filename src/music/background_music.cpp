@@ -23,6 +23,8 @@ void StartBackgroundMusic(const std::string& module_file, bool setup) {
   auto& music = TheMusic();
   music = std::make_unique<Music>();
   try {
+    // The module is read and parsed while the output and the screen start.
+    music->sound.ReadModuleAhead(module_file);
     music->sound.ResetConfig();
     music->sound.ReadConfig();
     if (setup) music->sound.RunSetup();

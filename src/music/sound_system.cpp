@@ -81,15 +81,37 @@ void SoundSystem::Init() {
   channels_ = opened.parameters.channels;
 }
 
-SoundSystem::ModuleHandle SoundSystem::LoadModule(const std::string& file_name) {
+SoundSystem::ReadModule SoundSystem::ReadModuleFile(const std::string& file_name) {
+  ReadModule read;
   std::ifstream in(file_name, std::ios::binary);
-  if (!in) Fail("MIDAS Error: ", file_name + " cannot be opened");
+  if (!in) {
+    read.failure = file_name + " cannot be opened";
+    return read;
+  }
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-  if (in.bad()) Fail("MIDAS Error: ", file_name + " cannot be read");
+  if (in.bad()) {
+    read.failure = file_name + " cannot be read";
+    return read;
+  }
   std::string error;
-  module_ = ModulePlayer::Load(bytes, error);
-  if (!module_) Fail("MIDAS Error: ", file_name + " is not a module the player can read: " + error);
+  read.module = ModulePlayer::Load(bytes, error);
+  if (!read.module) read.failure = file_name + " is not a module the player can read: " + error;
+  return read;
+}
+
+void SoundSystem::ReadModuleAhead(const std::string& file_name) {
+  if (module_ahead_.valid()) return;
+  module_ahead_file_ = file_name;
+  module_ahead_ = std::async(std::launch::async, ReadModuleFile, file_name);
+}
+
+SoundSystem::ModuleHandle SoundSystem::LoadModule(const std::string& file_name) {
+  ReadModule read = module_ahead_.valid() && module_ahead_file_ == file_name
+                        ? module_ahead_.get()
+                        : ReadModuleFile(file_name);
+  if (!read.module) Fail("MIDAS Error: ", read.failure);
+  module_ = std::move(read.module);
   module_->Configure(settings_);
   return 1;
 }

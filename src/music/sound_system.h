@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,11 @@ class SoundSystem {
   ~SoundSystem();
   SoundSystem(const SoundSystem&) = delete;
   SoundSystem& operator=(const SoundSystem&) = delete;
+
+  // Begins reading and parsing a module file on a thread of its own, while the program goes on
+  // with the steps before LoadModule; LoadModule of that file takes what it made, and reports
+  // its failure as if it had read the file itself.
+  void ReadModuleAhead(const std::string& file_name);
 
   // 1. The settings as the sound system ships them.
   void ResetConfig();
@@ -45,6 +51,13 @@ class SoundSystem {
   bool Initialised() const { return initialised_; }
 
  private:
+  // A module file read and parsed: the module, or why there is none.
+  struct ReadModule {
+    std::unique_ptr<ModulePlayer> module;
+    std::string failure;
+  };
+  static ReadModule ReadModuleFile(const std::string& file_name);
+
   [[noreturn]] void Fail(const std::string& prefix, const std::string& reason);
   void Render(void* samples, std::size_t frames);
 
@@ -56,6 +69,8 @@ class SoundSystem {
   int channels_ = 2;
   int rate_ = 48000;
   std::unique_ptr<ModulePlayer> module_;
+  std::string module_ahead_file_;         // the file ReadModuleAhead reads
+  std::future<ReadModule> module_ahead_;  // what it makes of it
   // Read by the output's callback: the module playing, or none. Set only while the output is
   // paused, so the callback never meets a module being made or released.
   std::atomic<ModulePlayer*> playing_ = nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "machine/machine.h"
 #include "sdl/window_icon.h"
@@ -26,10 +27,8 @@ void UpdateWindow(SDL_Window* window, const PixelRect& changed) {
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
-}  // namespace
-
-bool DesktopWindow::Open() {
-  if (window_) return true;
+// What the library must be told before its video starts.
+void PrepareVideoStart() {
   // The machine answers SIGINT and SIGTERM itself (QuitRequested), with or without a window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A reader's window, not a game: leave the desktop's compositor alone.
@@ -41,7 +40,35 @@ bool DesktopWindow::Open() {
   // The library reads these from the environment only; a value given by the user stays.
   ::setenv("SDL_VIDEO_X11_WMCLASS", kApplicationId, 0);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kApplicationId, 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+}
+
+}  // namespace
+
+void DesktopWindow::StartVideoAhead() {
+  if (window_ || video_started_ || video_ahead_ || video_starter_.joinable()) return;
+  // Hints and environment are set here, before the thread runs: the library's video start reads
+  // them without a lock.
+  PrepareVideoStart();
+  video_ahead_ = true;
+  video_starter_ = std::thread([this] {
+    video_ahead_failed_ = SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
+  });
+}
+
+void DesktopWindow::AwaitVideoStart() {
+  if (video_starter_.joinable()) video_starter_.join();
+}
+
+bool DesktopWindow::Open() {
+  if (window_) return true;
+  AwaitVideoStart();
+  if (video_ahead_) {
+    video_ahead_ = false;
+    if (video_ahead_failed_) return false;
+  } else {
+    PrepareVideoStart();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
   video_started_ = true;
   // Without a display the library falls back to drivers that show nothing; a window no one sees
   // is no window. A driver the user names is the user's choice.
@@ -103,16 +130,17 @@ void DesktopWindow::ShowWithFirstFrame(ScreenPresenter& presenter,
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   presenter.SetFit(fit_);
   const PixelRect changed = presenter.Render(screen, surface, exposed_);
-  // On X11 the frame also becomes the window's background, so that the display server paints it
-  // itself the moment the window is mapped; otherwise the window would show what lay beneath it
-  // (black, mostly) until the update below reaches it. A full-screen start that could not be
+  // On X11 the frame becomes the window's background instead, so that the display server paints
+  // it itself the moment the window is mapped; otherwise the window would show what lay beneath
+  // it (black, mostly) until an update reached it. The surface holds the same picture for the
+  // presents to come, so the frame goes to the server once. A full-screen start that could not be
   // made full screen before mapping is made larger by the window manager after mapping, which
   // would tile the background: it is shown the plain way.
   if (surface && !settings_.fullscreen) {
     background_picture_ = SetX11BackgroundPicture(window_, *surface);
   }
   Show();
-  UpdateWindow(window_, changed);
+  if (!background_picture_) UpdateWindow(window_, changed);
 }
 
 bool DesktopWindow::ShowFullscreenWithFirstFrame(ScreenPresenter& presenter,
@@ -165,6 +193,12 @@ void DesktopWindow::KeepSettings() {
 }
 
 void DesktopWindow::Close() {
+  AwaitVideoStart();
+  if (video_ahead_) {
+    // Started ahead for a window that never came (the program ended before it).
+    video_ahead_ = false;
+    if (!video_ahead_failed_) video_started_ = true;
+  }
   if (window_) KeepSettings();
   if (window_) {
     SDL_StopTextInput();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "sdl/screen_presenter.h"
@@ -29,7 +30,15 @@ class DesktopWindow {
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // Starts the library's video and makes the window, hidden; false (nothing open) when it cannot.
+  // Starts the library's video on a thread of its own while the program goes on with its own
+  // start (the video start is the longest step before the first picture). The library is called
+  // from one thread at a time: whatever calls it next waits for this first (AwaitVideoStart). A
+  // video start that no Open takes is let go again by Close.
+  void StartVideoAhead();
+  // Waits until a video start begun ahead has ended; at once when none runs.
+  void AwaitVideoStart();
+  // Starts the library's video (or takes the one started ahead) and makes the window, hidden;
+  // false (nothing open) when it cannot.
   bool Open();
   // Keeps the window's settings, closes it and lets the library's video go.
   void Close();
@@ -79,6 +88,9 @@ class DesktopWindow {
 
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
+  std::thread video_starter_;      // the video start begun ahead, while it runs
+  bool video_ahead_ = false;       // a video start begun ahead has ended, not yet taken by Open
+  bool video_ahead_failed_ = false;  // ... and the library could not start its video
   bool shown_ = false;               // shown since it was opened
   bool background_picture_ = false;  // the window's background is still its first frame
   bool exposed_ = false;

@@ -25,8 +25,13 @@ void LetTheSubsystemGo() {
 
 }  // namespace
 
+bool SdlAudioOutput::DriverNamed() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return driver && *driver;
+}
+
 bool SdlAudioOutput::Available() {
-  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
+  if (DriverNamed()) return true;
   const bool was_running = SDL_WasInit(SDL_INIT_AUDIO) != 0;
   KeepSignalsToTheMachine();
   if (!was_running && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

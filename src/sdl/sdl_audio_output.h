@@ -22,6 +22,9 @@ class SdlAudioOutput {
   // audio subsystem starts and reports at least one output device. Opens no device; the
   // subsystem it started stays for the output opened next.
   static bool Available();
+  // Whether SDL's own environment variable chooses the audio driver (Available answers without
+  // asking SDL then).
+  static bool DriverNamed();
   static std::vector<std::string> Names();
 
   AudioOpenResult Open(const AudioParameters& wanted, Machine::AudioCallback callback);

@@ -135,17 +135,38 @@ void SdlMachine::IdleWait(std::uint32_t max_ms) {
   }
 }
 
-bool SdlMachine::AudioOutputAvailable() { return SdlAudioOutput::Available(); }
+// The library is called from one thread at a time: each call that may come before the screen is
+// open waits for a video start begun ahead.
+bool SdlMachine::AudioOutputAvailable() {
+  bool available = SdlAudioOutput::DriverNamed();
+  if (!available) {
+    window_.AwaitVideoStart();
+    available = SdlAudioOutput::Available();
+  }
+  // The music starts next, then the screen opens.
+  if (available && video_ahead_allowed_ && !window_.IsOpen()) window_.StartVideoAhead();
+  return available;
+}
 
-std::vector<std::string> SdlMachine::AudioOutputNames() { return SdlAudioOutput::Names(); }
+std::vector<std::string> SdlMachine::AudioOutputNames() {
+  window_.AwaitVideoStart();
+  return SdlAudioOutput::Names();
+}
 
 AudioOpenResult SdlMachine::OpenAudio(const AudioParameters& wanted, AudioCallback callback) {
+  window_.AwaitVideoStart();
   return audio_.Open(wanted, std::move(callback));
 }
 
-void SdlMachine::PauseAudio(bool paused) { audio_.Pause(paused); }
+void SdlMachine::PauseAudio(bool paused) {
+  window_.AwaitVideoStart();
+  audio_.Pause(paused);
+}
 
-void SdlMachine::CloseAudio() { audio_.Close(); }
+void SdlMachine::CloseAudio() {
+  window_.AwaitVideoStart();
+  audio_.Close();
+}
 
 bool SdlMachine::QuitRequested() { return quit_ || signals_.Raised(); }
 
@@ -160,6 +181,7 @@ void SdlMachine::ShowFailure(std::string_view text) {
   };
   if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return;
   const std::string message(text);
+  window_.AwaitVideoStart();
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kApplicationName, message.c_str(), nullptr);
 }
 
@@ -351,7 +373,10 @@ SdlMachine::Diagnostics SdlMachine::Diagnose() const {
 std::unique_ptr<Machine> CreateDesktopMachine() { return std::make_unique<SdlMachine>(); }
 
 void InstallDesktopMachine() {
-  if (!HasMachine()) InstallMachine(CreateDesktopMachine());
+  if (HasMachine()) return;
+  auto machine = std::make_unique<SdlMachine>();
+  machine->AllowVideoAhead();
+  InstallMachine(std::move(machine));
 }
 
 }  // namespace zemrak

@@ -38,6 +38,15 @@ class SdlMachine final : public MouseDriverMachine {
   SdlMachine(const SdlMachine&) = delete;
   SdlMachine& operator=(const SdlMachine&) = delete;
 
+  // Lets the library's video start ahead of the screen's opening (DesktopWindow::StartVideoAhead)
+  // once the program has asked whether an audio output is there and heard yes: the music's start
+  // (opening the output, reading and parsing the module) then runs beside the video start. The
+  // program's start allows it, not the tests, which change the environment the library reads.
+  // Without music nothing would run beside it, and the video starts when the screen opens: a
+  // program with a second thread pays for it in the library's video start (the display library
+  // reads its keyboard tables through locked stdio once a thread exists).
+  void AllowVideoAhead() { video_ahead_allowed_ = true; }
+
   bool OpenScreen() override;
   void CloseScreen() override;
   std::uint16_t* ScreenPixels() override { return screen_.data(); }
@@ -113,6 +122,7 @@ class SdlMachine final : public MouseDriverMachine {
   bool pumped_ = false;
   bool quit_ = false;
   bool input_arrived_ = false;
+  bool video_ahead_allowed_ = false;
   std::string last_screenshot_;
 
   BiosKeyBuffer keys_;
@@ -125,7 +135,8 @@ class SdlMachine final : public MouseDriverMachine {
 
 // The desktop machine, for the program's start to install.
 std::unique_ptr<Machine> CreateDesktopMachine();
-// Installs the desktop machine unless a machine is installed already (tests install theirs).
+// Installs the desktop machine unless a machine is installed already (tests install theirs), its
+// video allowed to start ahead.
 void InstallDesktopMachine();
 
 }  // namespace zemrak
