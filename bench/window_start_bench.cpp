@@ -8,11 +8,13 @@
 // The watcher also counts the windows each start made, what the window showed before the title
 // (black, or something else: unpainted) and whether it showed anything else in the moments after
 // it (a jump when the first real frame replaced the first picture).
+// The reader starts as it is started, with its music (the audio output is SDL's dummy one); a
+// second line starts it without (/NoMusic), as the minimal program has none.
 // Then the same again for a start full screen (the reader's kept settings say so, the minimal
 // program asks for the desktop's full screen), under a window manager, which is what makes a
 // window full screen: the title scaled and letterboxed in the whole screen.
 //
-// Prints, for the window and for the full screen:
+// Prints, for the window (with and without music) and for the full screen:
 //   window start to the title: reader N ms, minimal SDL2 program M ms: R.RRx  (goal <= 1.1)
 //   ... against the minimal program through a renderer
 //   window start windows made / frames before and after the title ...
@@ -257,10 +259,12 @@ struct Starts {
 constexpr char kReaderTitle[] = "Земрак";
 constexpr char kYardstickTitle[] = "first frame";
 
-// `before_reader` runs before each start of the reader (it sets up the kept window settings).
+// `before_reader` runs before each start of the reader (it sets up the kept window settings);
+// `reader_args` are the reader's options.
 Starts MeasureStarts(Display* display, const std::string& what, const std::vector<Point>& probes,
                      const fs::path& frame_file, bool fullscreen,
-                     const std::function<void()>& before_reader) {
+                     const std::function<void()>& before_reader,
+                     const std::vector<std::string>& reader_args = {}) {
   Starts starts;
   starts.what = what;
   const std::string reader = ZEMRAK_READER_PROGRAM;
@@ -268,7 +272,8 @@ Starts MeasureStarts(Display* display, const std::string& what, const std::vecto
   const std::string folder = frame_file.parent_path().string();
   // A first start of each, not counted: it pays for the caches, and tells the window size.
   before_reader();
-  const Start first = Watch(display, kReaderTitle, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
+  const Start first =
+      Watch(display, kReaderTitle, probes, reader, reader_args, ZEMRAK_SAMPLE_ISSUE_DIR);
   if (!first.ok) {
     std::printf("%s: the reader's window never showed the title\n", what.c_str());
     return starts;
@@ -286,7 +291,8 @@ Starts MeasureStarts(Display* display, const std::string& what, const std::vecto
   constexpr int kTurns = 9;
   for (int turn = 0; turn < kTurns; ++turn) {
     before_reader();
-    const Start r = Watch(display, kReaderTitle, probes, reader, {}, ZEMRAK_SAMPLE_ISSUE_DIR);
+    const Start r =
+        Watch(display, kReaderTitle, probes, reader, reader_args, ZEMRAK_SAMPLE_ISSUE_DIR);
     const Start y = Watch(display, kYardstickTitle, probes, yardstick, yardstick_args, folder);
     const Start g = Watch(display, kYardstickTitle, probes, yardstick, renderer_args, folder);
     if (!r.ok || !y.ok) continue;
@@ -369,6 +375,10 @@ void MeasureWindowStart() {
   std::vector<Starts> all;
   // In a window, on the bare display.
   all.push_back(MeasureStarts(display, "window start", probes, frame_file, false, [] {}));
+  // The same without the music, whose start (the audio output, the module) the minimal program
+  // does not have: what the window itself costs.
+  all.push_back(MeasureStarts(display, "window start without music", probes, frame_file, false,
+                              [] {}, {"/NoMusic"}));
 
   // Full screen, as kept from the last run, under a window manager.
   const auto window_manager = test_support::FindWindowManager();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <thread>
 
 #include "machine/machine.h"
@@ -27,6 +28,19 @@ void UpdateWindow(SDL_Window* window, const PixelRect& changed) {
   SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
+// The window's title for old window managers and its icon.
+void Dress(SDL_Window* window) {
+  // The library's own legacy title is the UTF-8 bytes labelled Latin-1.
+  SetX11LegacyTitle(window, kApplicationName);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(kWindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
 // What the library must be told before its video starts.
 void PrepareVideoStart() {
   // The machine answers SIGINT and SIGTERM itself (QuitRequested), with or without a window.
@@ -45,73 +59,90 @@ void PrepareVideoStart() {
 }  // namespace
 
 void DesktopWindow::StartVideoAhead() {
-  if (window_ || video_started_ || video_ahead_ || video_starter_.joinable()) return;
+  if (window_ || video_started_ || made_ahead_ || video_starter_.joinable()) return;
   // Hints and environment are set here, before the thread runs: the library's video start reads
   // them without a lock.
   PrepareVideoStart();
-  video_ahead_ = true;
-  video_starter_ = std::thread([this] {
-    video_ahead_failed_ = SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
-  });
+  made_ahead_.emplace();
+  video_starter_ = std::thread([made = &*made_ahead_] { StartVideo(*made); });
 }
 
 void DesktopWindow::AwaitVideoStart() {
   if (video_starter_.joinable()) video_starter_.join();
 }
 
-bool DesktopWindow::Open() {
-  if (window_) return true;
-  AwaitVideoStart();
-  if (video_ahead_) {
-    video_ahead_ = false;
-    if (video_ahead_failed_) return false;
-  } else {
-    PrepareVideoStart();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  }
-  video_started_ = true;
+void DesktopWindow::StartVideo(Made& made) {
+  made.video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (made.video) MakeHiddenWindow(made);
+}
+
+void DesktopWindow::MakeHiddenWindow(Made& made) {
   // Without a display the library falls back to drivers that show nothing; a window no one sees
   // is no window. A driver the user names is the user's choice.
   const char* named_driver = SDL_getenv("SDL_VIDEODRIVER");
   const char* driver = SDL_GetCurrentVideoDriver();
   if ((!named_driver || named_driver[0] == '\0') && driver &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    Close();
-    return false;
+    return;
   }
   EndProgramWhenX11ConnectionBreaks();
 
-  settings_ = LoadWindowSettings();
-  fit_ = settings_.fit;
+  made.settings = LoadWindowSettings(&made.settings_warning);
   WindowSize size{kScreenWidth, kScreenHeight};
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    size = RememberedWindowSize(settings_.scale, usable.w, usable.h);
+    size = RememberedWindowSize(made.settings.scale, usable.w, usable.h);
   }
-  windowed_scale_ = WindowScale(size.width, size.height);
+  made.windowed_scale = WindowScale(size.width, size.height);
   // Made hidden, and shown with the first frame that has something on it already drawn in it
   // (ShowWithFirstFrame), so that the first thing the window shows is the program's first
   // picture. The screen reaches the window through the window's own surface, part by part as it
   // changes (Present): no renderer, so no graphics context to ready and no window made twice, and
   // a small change (an animated item) costs only its own pixels, on a desktop without a graphics
   // processor too.
-  window_ = SDL_CreateWindow(kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (window_) Dress();
-  if (!window_ || !SDL_GetWindowSurface(window_)) {
-    Close();
-    return false;
+  SDL_Window* window = SDL_CreateWindow(
+      kApplicationName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!window) return;
+  Dress(window);
+  if (!SDL_GetWindowSurface(window)) {
+    SDL_DestroyWindow(window);
+    return;
   }
-
   SDL_DisplayMode mode;
-  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
   if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-    refresh_us_ = kUsPerSecond / static_cast<std::uint64_t>(mode.refresh_rate);
+    made.refresh_us = kUsPerSecond / static_cast<std::uint64_t>(mode.refresh_rate);
   }
   // The program draws its own cursor.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
+  made.window = window;
+}
+
+bool DesktopWindow::Open() {
+  if (window_) return true;
+  AwaitVideoStart();
+  Made made;
+  if (made_ahead_) {
+    made = std::move(*made_ahead_);
+    made_ahead_.reset();
+  } else {
+    PrepareVideoStart();
+    StartVideo(made);
+  }
+  if (!made.settings_warning.empty()) std::cerr << made.settings_warning << "\n";
+  if (!made.video) return false;
+  video_started_ = true;
+  if (!made.window) {
+    Close();
+    return false;
+  }
+  window_ = made.window;
+  settings_ = made.settings;
+  fit_ = settings_.fit;
+  windowed_scale_ = made.windowed_scale;
+  refresh_us_ = made.refresh_us;
   shown_ = false;
   return true;
 }
@@ -174,18 +205,6 @@ void DesktopWindow::Present(ScreenPresenter& presenter, const std::vector<std::u
   UpdateWindow(window_, presenter.Render(screen, SDL_GetWindowSurface(window_), exposed_));
 }
 
-void DesktopWindow::Dress() {
-  // The library's own legacy title is the UTF-8 bytes labelled Latin-1.
-  SetX11LegacyTitle(window_, kApplicationName);
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(kWindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
-      kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (icon) {
-    SDL_SetWindowIcon(window_, icon);
-    SDL_FreeSurface(icon);
-  }
-}
-
 void DesktopWindow::KeepSettings() {
   const WindowSettings now{windowed_scale_, Fullscreen(), fit_};
   if (now != settings_) SaveWindowSettings(now);
@@ -194,10 +213,14 @@ void DesktopWindow::KeepSettings() {
 
 void DesktopWindow::Close() {
   AwaitVideoStart();
-  if (video_ahead_) {
-    // Started ahead for a window that never came (the program ended before it).
-    video_ahead_ = false;
-    if (!video_ahead_failed_) video_started_ = true;
+  if (made_ahead_) {
+    // Made ahead for a screen that never opened (the program ended before it): no settings kept.
+    if (made_ahead_->window) {
+      SDL_StopTextInput();
+      SDL_DestroyWindow(made_ahead_->window);
+    }
+    if (made_ahead_->video) video_started_ = true;
+    made_ahead_.reset();
   }
   if (window_) KeepSettings();
   if (window_) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,10 +31,11 @@ class DesktopWindow {
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // Starts the library's video on a thread of its own while the program goes on with its own
-  // start (the video start is the longest step before the first picture). The library is called
-  // from one thread at a time: whatever calls it next waits for this first (AwaitVideoStart). A
-  // video start that no Open takes is let go again by Close.
+  // Starts the library's video and makes the hidden window on a thread of its own while the
+  // program goes on with its own start (the video start is the longest step before the first
+  // picture). The library is called from one thread at a time: whatever calls it next waits for
+  // this first (AwaitVideoStart). Open takes what it made (and writes the settings file's
+  // warning then, where it always comes); what no Open takes is let go again by Close.
   void StartVideoAhead();
   // Waits until a video start begun ahead has ended; at once when none runs.
   void AwaitVideoStart();
@@ -77,8 +79,17 @@ class DesktopWindow {
   void ExpireNotice(std::uint64_t now_us);
 
  private:
-  // The window's title for old window managers and its icon.
-  void Dress();
+  // What starting the library's video and making the hidden window gave.
+  struct Made {
+    bool video = false;            // the library's video started
+    SDL_Window* window = nullptr;  // the window, hidden; none where it could not be made
+    WindowSettings settings;       // as read at the start
+    std::string settings_warning;  // the settings file's problem, for standard error
+    int windowed_scale = 1;
+    std::uint64_t refresh_us = 16667;
+  };
+  static void StartVideo(Made& made);
+  static void MakeHiddenWindow(Made& made);
   // The first frame for a start full screen, where the window manager makes the window as large
   // as its monitor as it maps it: the screen is drawn as large, the way the present at that size
   // will draw it. False (nothing done) where the window manager cannot be told before mapping.
@@ -88,9 +99,8 @@ class DesktopWindow {
 
   SDL_Window* window_ = nullptr;
   bool video_started_ = false;
-  std::thread video_starter_;      // the video start begun ahead, while it runs
-  bool video_ahead_ = false;       // a video start begun ahead has ended, not yet taken by Open
-  bool video_ahead_failed_ = false;  // ... and the library could not start its video
+  std::thread video_starter_;         // the video start begun ahead, while it runs
+  std::optional<Made> made_ahead_;    // what it made, until Open or Close takes it
   bool shown_ = false;               // shown since it was opened
   bool background_picture_ = false;  // the window's background is still its first frame
   bool exposed_ = false;

@@ -26,7 +26,8 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-void Warn(const std::string& line) { std::cerr << "zemrak: " << line << "\n"; }
+std::string WarningLine(const std::string& line) { return "zemrak: " + line; }
+void Warn(const std::string& line) { std::cerr << WarningLine(line) << "\n"; }
 
 }  // namespace
 
@@ -105,13 +106,21 @@ std::filesystem::path WindowSettingsPath() {
 }
 
 WindowSettings LoadWindowSettings() {
+  std::string warning;
+  const WindowSettings settings = LoadWindowSettings(&warning);
+  if (!warning.empty()) std::cerr << warning << "\n";
+  return settings;
+}
+
+WindowSettings LoadWindowSettings(std::string* warning) {
+  warning->clear();
   const std::filesystem::path path = WindowSettingsPath();
   if (path.empty()) return {};
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return {};
   const auto ignore = [&](const std::string& why) {
-    Warn("ignoring the window settings in " + path.string() + ": " + why);
+    *warning = WarningLine("ignoring the window settings in " + path.string() + ": " + why);
     return WindowSettings{};
   };
   if (ec) return ignore(ec.message());

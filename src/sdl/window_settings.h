@@ -34,6 +34,8 @@ std::filesystem::path WindowSettingsPath();
 // The settings of the last run; none (scale 0) when there are none. A file that cannot be read or
 // is damaged gives a one-line warning on standard error and none.
 WindowSettings LoadWindowSettings();
+// The same, the warning given back in `warning` (empty for none) instead of written.
+WindowSettings LoadWindowSettings(std::string* warning);
 // Keeps the settings for the next run (replacing the file whole, so that it is never left half
 // written); a failure gives a one-line warning on standard error.
 void SaveWindowSettings(const WindowSettings& settings);
