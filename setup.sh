@@ -17,6 +17,7 @@ build_packages=(
   cmake g++ make pkg-config     # the build
   libsdl2-dev                   # the desktop machine: window, input, audio output
   libx11-dev                    # the window's legacy title and full-screen state on X11 desktops; the tests that close it
+  libxrender-dev                # the window's first picture scaled by the X server
   libpng-dev                    # screenshots, and pictures in the issue sources
   console-setup-linux           # the VGA console font the reader's 8 x 16 font is made from
   zlib1g-dev                    # reading that font (it is gzip-compressed)

@@ -41,6 +41,31 @@ void Dress(SDL_Window* window) {
   }
 }
 
+// The first frame as the hidden window's background, `width` x `height`, the screen scaled by the
+// X server (SetX11ScaledBackground): where the screen lands at a whole factor that is a power of
+// two (which the server's scaling hits exactly), in a pixel layout of four bytes that holds each
+// colour whole, as the presents draw it.
+bool SetScaledFirstFrame(SDL_Window* window, const std::vector<std::uint16_t>& screen,
+                         const SDL_PixelFormat& format, int width, int height, ScreenFit fit) {
+  if (format.BytesPerPixel != 4 || format.Rloss != 0 || format.Gloss != 0 || format.Bloss != 0) {
+    return false;
+  }
+  const ScreenPlacement place = PlaceScreen(width, height, fit);
+  const int factor = PlacementFactor(place);
+  if (place.width != kScreenWidth * factor || place.height != kScreenHeight * factor ||
+      (factor & (factor - 1)) != 0) {
+    return false;
+  }
+  std::vector<std::uint32_t> pixels(screen.size());
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    // Bit 15 is kept in the screen memory but not shown.
+    const std::uint32_t rgb = ScreenColourRgb(screen[i] & 0x7FFF);
+    pixels[i] = (((rgb >> 16) & 0xFF) << format.Rshift) | (((rgb >> 8) & 0xFF) << format.Gshift) |
+                ((rgb & 0xFF) << format.Bshift) | format.Amask;
+  }
+  return SetX11ScaledBackground(window, pixels.data(), factor, place.x, place.y, width, height);
+}
+
 // What the library must be told before its video starts.
 void PrepareVideoStart() {
   // The machine answers SIGINT and SIGTERM itself (QuitRequested), with or without a window.
@@ -160,6 +185,14 @@ void DesktopWindow::ShowWithFirstFrame(ScreenPresenter& presenter,
   if (settings_.fullscreen && ShowFullscreenWithFirstFrame(presenter, screen)) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   presenter.SetFit(fit_);
+  if (surface && !settings_.fullscreen &&
+      SetScaledFirstFrame(window_, screen, *surface->format, surface->w, surface->h, fit_)) {
+    background_picture_ = true;
+    Show();
+    // The surface is drawn whole at the next present, which the mapping's exposure brings.
+    presenter.Forget();
+    return;
+  }
   const PixelRect changed = presenter.Render(screen, surface, exposed_);
   // On X11 the frame becomes the window's background instead, so that the display server paints
   // it itself the moment the window is mapped; otherwise the window would show what lay beneath
@@ -185,9 +218,12 @@ bool DesktopWindow::ShowFullscreenWithFirstFrame(ScreenPresenter& presenter,
   // The window keeps its own size, the one the window manager gives back when the reader leaves
   // the full screen; the window manager makes it as large as the monitor before it shows it.
   if (!SetX11FullscreenBeforeMapping(window_)) return false;
-  if (SDL_Surface* frame =
-          SDL_CreateRGBSurfaceWithFormat(0, monitor.w, monitor.h, 32, surface->format->format)) {
-    presenter.SetFit(fit_);
+  presenter.SetFit(fit_);
+  if (SetScaledFirstFrame(window_, screen, *surface->format, monitor.w, monitor.h, fit_)) {
+    background_picture_ = true;
+  } else if (SDL_Surface* frame =
+                 SDL_CreateRGBSurfaceWithFormat(0, monitor.w, monitor.h, 32,
+                                                surface->format->format)) {
     presenter.Render(screen, frame, exposed_);
     background_picture_ = SetX11BackgroundPicture(window_, *frame);
     SDL_FreeSurface(frame);

@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 #include <unistd.h>
 #endif
 
@@ -100,6 +101,68 @@ bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& surface) {
 #else
   (void)window;
   (void)surface;
+  return false;
+#endif
+}
+
+bool SetX11ScaledBackground(SDL_Window* window, const std::uint32_t* screen_pixels, int factor,
+                            int left, int top, int width, int height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto x = FindX11Window(window);
+  if (!x || factor < 1) return false;
+  int event_base = 0, error_base = 0;
+  if (!XRenderQueryExtension(x->display, &event_base, &error_base)) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x->display, x->window, &attributes) || !attributes.visual ||
+      attributes.depth < 24 || width < 1 || height < 1) {
+    return false;
+  }
+  XRenderPictFormat* format = XRenderFindVisualFormat(x->display, attributes.visual);
+  if (!format) return false;
+  constexpr unsigned kWidth = 640, kHeight = 480;
+  XImage* image = XCreateImage(x->display, attributes.visual,
+                               static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(screen_pixels)),
+                               kWidth, kHeight, 32, kWidth * 4);
+  if (!image) return false;
+  const auto depth = static_cast<unsigned>(attributes.depth);
+  const Pixmap screen = XCreatePixmap(x->display, x->window, kWidth, kHeight, depth);
+  const Pixmap background = XCreatePixmap(x->display, x->window, static_cast<unsigned>(width),
+                                          static_cast<unsigned>(height), depth);
+  const GC gc = XCreateGC(x->display, background, 0, nullptr);
+  XPutImage(x->display, screen, gc, image, 0, 0, 0, 0, kWidth, kHeight);
+  image->data = nullptr;  // the caller's, not the image's to free
+  XDestroyImage(image);
+  XSetForeground(x->display, gc, 0);
+  XFillRectangle(x->display, background, gc, 0, 0, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height));
+  XFreeGC(x->display, gc);
+  const Picture from = XRenderCreatePicture(x->display, screen, format, 0, nullptr);
+  const Picture to = XRenderCreatePicture(x->display, background, format, 0, nullptr);
+  // Each window pixel takes the screen pixel its centre lies in: every screen pixel becomes a
+  // square of factor x factor window pixels, as the presents draw it.
+  XTransform scale{};
+  scale.matrix[0][0] = XDoubleToFixed(1.0 / factor);
+  scale.matrix[1][1] = XDoubleToFixed(1.0 / factor);
+  scale.matrix[2][2] = XDoubleToFixed(1.0);
+  XRenderSetPictureTransform(x->display, from, &scale);
+  XRenderSetPictureFilter(x->display, from, FilterNearest, nullptr, 0);
+  XRenderComposite(x->display, PictOpSrc, from, None, to, 0, 0, 0, 0, left, top,
+                   kWidth * static_cast<unsigned>(factor), kHeight * static_cast<unsigned>(factor));
+  XRenderFreePicture(x->display, from);
+  XRenderFreePicture(x->display, to);
+  XFreePixmap(x->display, screen);
+  XSetWindowBackgroundPixmap(x->display, x->window, background);
+  XFreePixmap(x->display, background);  // the window holds it for as long as it uses it
+  return true;
+#else
+  (void)window;
+  (void)screen_pixels;
+  (void)factor;
+  (void)left;
+  (void)top;
+  (void)width;
+  (void)height;
   return false;
 #endif
 }

@@ -3,6 +3,7 @@
 // (its own key or another program may change it behind the library's back).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,14 @@ bool SetX11FullscreenBeforeMapping(SDL_Window* window);
 // is not on an X11 display or the picture is smaller than the window or not in the window's
 // pixel layout.
 bool SetX11BackgroundPicture(SDL_Window* window, const SDL_Surface& picture);
+// Makes a picture of `width` x `height` the hidden window's background, as
+// SetX11BackgroundPicture does: the screen scaled by a whole factor into the rectangle at (left,
+// top), black around it. The X server scales it (the Render extension), so that only the screen's
+// own pixels (640 x 480 words in the window's pixel layout) go through the connection and nothing
+// is drawn in the program at the window's size. False (and nothing changed) when the window is
+// not on an X11 display or the server cannot scale pictures.
+bool SetX11ScaledBackground(SDL_Window* window, const std::uint32_t* screen_pixels, int factor,
+                            int left, int top, int width, int height);
 // Gives the window back the library's own background (none), so that a window made larger later
 // does not show the picture tiled.
 void ClearX11BackgroundPicture(SDL_Window* window);
