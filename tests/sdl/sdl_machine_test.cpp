@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "machine/screen_png.h"
+#include "sdl/screen_presenter.h"
+#include "sdl/screen_scaling.h"
 #include "sdl/window_icon.h"
 #include "sdl/window_settings.h"
 #include "sdl/x11_window.h"
@@ -499,6 +501,80 @@ void CheckTheBackgroundPicture() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The screen scaled by the X server into a hidden window's background shows, once the window is
+// mapped, every pixel the presents draw into a window of that size: at the factors the server
+// scales (1, 2, 4 where the display has room), letterboxed or not.
+void CheckTheScaledBackground() {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  std::vector<std::uint16_t> screen(640 * 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) screen[std::size_t(y) * 640 + x] = Picture(x, y);
+  }
+  Display* observer = XOpenDisplay(nullptr);
+  ASSERT_NE(observer, nullptr);
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{640, 480}, Size{1280, 960}, Size{1400, 1000}, Size{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    SDL_Window* window = SDL_CreateWindow("scaled", 0, 0, size.width, size.height,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(window, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    // What a present draws into the window.
+    ScreenPresenter presenter;
+    ASSERT_FALSE(presenter.Render(screen, surface, true).Empty());
+    std::vector<std::uint32_t> presented(std::size_t(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y) {
+      std::memcpy(&presented[std::size_t(y) * size.width],
+                  static_cast<const std::uint8_t*>(surface->pixels) + std::size_t(y) * surface->pitch,
+                  std::size_t(size.width) * 4);
+    }
+    std::vector<std::uint32_t> words(screen.size());
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      const std::uint32_t rgb = ScreenColourRgb(screen[i] & 0x7FFF);
+      words[i] = SDL_MapRGB(surface->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+    const ScreenPlacement place = PlaceScreen(size.width, size.height);
+    ASSERT_TRUE(SetX11ScaledBackground(window, words.data(), PlacementFactor(place), place.x,
+                                       place.y, size.width, size.height));
+    // Mapped, and never updated: what the window shows is what the server painted on mapping.
+    SDL_ShowWindow(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    const Window x_window = info.info.x11.window;
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 200; ++i) {
+      XGetWindowAttributes(observer, x_window, &attributes);
+      if (attributes.map_state == IsViewable) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(attributes.map_state, IsViewable);
+    XImage* image = XGetImage(observer, x_window, 0, 0, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int differing = 0;
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const auto shown = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+        const std::uint32_t drawn = presented[std::size_t(y) * size.width + x] & 0xFFFFFF;
+        if (shown != drawn && differing++ < 5) {
+          ADD_FAILURE() << "at " << x << ", " << y << ": shown " << std::hex << shown
+                        << ", presented " << drawn;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    XDestroyImage(image);
+    SDL_DestroyWindow(window);
+  }
+  XCloseDisplay(observer);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // The machine's first present, watched from another client of the display from before the window
 // is mapped until it shows the screen and a moment longer: every read of the viewable window must
 // find the screen where the presents put it. Full screen (kept from the last run, made so by the
@@ -643,6 +719,10 @@ TEST_F(SdlWindowTest, KeepsItsScaleAndFullScreenForTheNextRun) {
 
 TEST_F(SdlWindowTest, PaintsItsFirstPictureTheMomentItIsMapped) {
   RunInChild(CheckTheBackgroundPicture);
+}
+
+TEST_F(SdlWindowTest, TheServerScaledFirstPictureIsWhatThePresentsDraw) {
+  RunInChild(CheckTheScaledBackground);
 }
 
 TEST_F(SdlWindowTest, ShowsTheScreenFromTheFirstMomentItIsSeen) {
