@@ -354,6 +354,58 @@ TEST(ReaderProgram, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
   }
 }
 
+// With the music on, the window's video starts beside the music's start; what either says on
+// standard error still comes in the program's order (the music's line, then the window's), and a
+// start that ends in the music's start keeps no window settings.
+TEST(ReaderProgram, WithMusicTheLinesComeInTheirOrderAndAFailedStartKeepsNoSettings) {
+  const auto xvfb = test_support::FindXvfb();
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::VirtualDisplay display;
+  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+  TempDir dir;
+  CopySampleIssue(dir);
+  const std::filesystem::path config = dir.Path() / "config" / "zemrak";
+  std::filesystem::create_directories(config);
+  dir.Write("config/zemrak/sound.conf", "device=\"Gone Headset\"\n");
+  dir.Write("config/zemrak/window.conf", "scale=banana\n");
+  const std::vector<std::string> environment = {
+      "LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=disk",
+      "SDL_DISKAUDIOFILE=" + (dir.Path() / "played.raw").string(),
+      "XDG_CONFIG_HOME=" + (dir.Path() / "config").string()};
+  {
+    test_support::StartedProcess reader(ZEMRAK_BINARY, {}, dir.Path(), environment);
+    ASSERT_TRUE(test_support::WaitForWindow("Земрак", 20000)) << "no window";
+    ASSERT_TRUE(test_support::CloseWindow("Земрак"));
+    const ProcessResult r = reader.Finish(20000);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, Epilogue());
+    const std::string music_line =
+        "zemrak: the audio output \"Gone Headset\" is not there; the music plays through the "
+        "default output\n";
+    const std::string window_line =
+        "zemrak: ignoring the window settings in " + (config / "window.conf").string() + ": ";
+    // (The disk driver adds lines of its own.)
+    const std::size_t music_at = r.err.find(music_line);
+    const std::size_t window_at = r.err.find(window_line);
+    ASSERT_NE(music_at, std::string::npos) << r.err;
+    ASSERT_NE(window_at, std::string::npos) << r.err;
+    EXPECT_LT(music_at, window_at) << r.err;
+    EXPECT_EQ(r.err.find(window_line, window_at + 1), std::string::npos) << r.err;
+  }
+  std::filesystem::remove(config / "window.conf");
+  dir.Write("config/zemrak/sound.conf", "rate=fast\n");
+  // Standard error is no terminal here: the line is also shown in a message box.
+  test_support::StartedProcess reader(ZEMRAK_BINARY, {}, dir.Path(), environment);
+  ASSERT_TRUE(test_support::WaitForWindow("Земрак", 20000)) << "no message box";
+  ASSERT_TRUE(test_support::CloseWindow("Земрак"));
+  const ProcessResult r = reader.Finish(20000);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind("MIDAS parser error: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(config / "window.conf"));
+}
+
 // The real program on the desktop with the sample issue: SDL's disk audio driver writes what the
 // output plays to a file, which then holds the music.
 TEST(ReaderProgram, PlaysTheMusicThroughTheDesktopsAudioOutput) {
