@@ -23,10 +23,10 @@ void StartBackgroundMusic(const std::string& module_file, bool setup) {
   auto& music = TheMusic();
   music = std::make_unique<Music>();
   try {
-    // The module is read and parsed while the output and the screen start.
-    music->sound.ReadModuleAhead(module_file);
     music->sound.ResetConfig();
     music->sound.ReadConfig();
+    // The module is read, parsed and set up while the output and the screen start.
+    music->sound.ReadModuleAhead(module_file);
     if (setup) music->sound.RunSetup();
     music->sound.Init();
     music->module = music->sound.LoadModule(module_file);

@@ -81,8 +81,10 @@ void SoundSystem::Init() {
   channels_ = opened.parameters.channels;
 }
 
-SoundSystem::ReadModule SoundSystem::ReadModuleFile(const std::string& file_name) {
+SoundSystem::ReadModule SoundSystem::ReadModuleFile(const std::string& file_name,
+                                                    const SoundSettings& settings) {
   ReadModule read;
+  read.settings = settings;
   std::ifstream in(file_name, std::ios::binary);
   if (!in) {
     read.failure = file_name + " cannot be opened";
@@ -96,23 +98,29 @@ SoundSystem::ReadModule SoundSystem::ReadModuleFile(const std::string& file_name
   }
   std::string error;
   read.module = ModulePlayer::Load(bytes, error);
-  if (!read.module) read.failure = file_name + " is not a module the player can read: " + error;
+  if (!read.module) {
+    read.failure = file_name + " is not a module the player can read: " + error;
+    return read;
+  }
+  // Setting the player up takes a while of its own (its interpolation filter's tables).
+  read.module->Configure(settings);
   return read;
 }
 
 void SoundSystem::ReadModuleAhead(const std::string& file_name) {
   if (module_ahead_.valid()) return;
   module_ahead_file_ = file_name;
-  module_ahead_ = std::async(std::launch::async, ReadModuleFile, file_name);
+  module_ahead_ = std::async(std::launch::async, ReadModuleFile, file_name, settings_);
 }
 
 SoundSystem::ModuleHandle SoundSystem::LoadModule(const std::string& file_name) {
   ReadModule read = module_ahead_.valid() && module_ahead_file_ == file_name
                         ? module_ahead_.get()
-                        : ReadModuleFile(file_name);
+                        : ReadModuleFile(file_name, settings_);
   if (!read.module) Fail("MIDAS Error: ", read.failure);
   module_ = std::move(read.module);
-  module_->Configure(settings_);
+  // The set-up screen may have changed them.
+  if (read.settings != settings_) module_->Configure(settings_);
   return 1;
 }
 

@@ -24,8 +24,9 @@ class SoundSystem {
   SoundSystem(const SoundSystem&) = delete;
   SoundSystem& operator=(const SoundSystem&) = delete;
 
-  // Begins reading and parsing a module file on a thread of its own, while the program goes on
-  // with the steps before LoadModule; LoadModule of that file takes what it made, and reports
+  // Begins reading and parsing a module file, set up with the settings as they are now, on a
+  // thread of its own, while the program goes on with the steps before LoadModule; LoadModule of
+  // that file takes what it made (set up again where the settings changed since), and reports
   // its failure as if it had read the file itself.
   void ReadModuleAhead(const std::string& file_name);
 
@@ -51,12 +52,13 @@ class SoundSystem {
   bool Initialised() const { return initialised_; }
 
  private:
-  // A module file read and parsed: the module, or why there is none.
+  // A module file read and parsed: the module, set up with `settings`, or why there is none.
   struct ReadModule {
     std::unique_ptr<ModulePlayer> module;
     std::string failure;
+    SoundSettings settings;
   };
-  static ReadModule ReadModuleFile(const std::string& file_name);
+  static ReadModule ReadModuleFile(const std::string& file_name, const SoundSettings& settings);
 
   [[noreturn]] void Fail(const std::string& prefix, const std::string& reason);
   void Render(void* samples, std::size_t frames);
