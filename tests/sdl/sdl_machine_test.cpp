@@ -446,6 +446,22 @@ std::uint32_t ReadWindowPixel(Display* x, Window window, int px, int py) {
   return pixel;
 }
 
+// The window's X11 window, once another client of the display sees it viewable (two seconds at
+// most); 0 when it never is.
+Window ViewableX11Window(SDL_Window* window, Display* observer) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return 0;
+  const Window x_window = info.info.x11.window;
+  XWindowAttributes attributes{};
+  for (int i = 0; i < 200; ++i) {
+    XGetWindowAttributes(observer, x_window, &attributes);
+    if (attributes.map_state == IsViewable) return x_window;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
 void CheckTheBackgroundPicture() {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
   SDL_Window* window =
@@ -470,14 +486,9 @@ void CheckTheBackgroundPicture() {
   ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
   Display* observer = XOpenDisplay(nullptr);
   ASSERT_NE(observer, nullptr);
-  const Window x_window = info.info.x11.window;
+  const Window x_window = ViewableX11Window(window, observer);
+  ASSERT_NE(x_window, 0u);
   XWindowAttributes attributes{};
-  for (int i = 0; i < 200; ++i) {
-    XGetWindowAttributes(observer, x_window, &attributes);
-    if (attributes.map_state == IsViewable) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(attributes.map_state, IsViewable);
   for (int band = 0; band < 4; ++band) {
     for (const int y : {0, 99, 199}) {
       EXPECT_EQ(ReadWindowPixel(observer, x_window, band * 80 + 40, y), colours[band])
@@ -542,17 +553,8 @@ void CheckTheScaledBackground() {
                                        place.y, size.width, size.height));
     // Mapped, and never updated: what the window shows is what the server painted on mapping.
     SDL_ShowWindow(window);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
-    const Window x_window = info.info.x11.window;
-    XWindowAttributes attributes{};
-    for (int i = 0; i < 200; ++i) {
-      XGetWindowAttributes(observer, x_window, &attributes);
-      if (attributes.map_state == IsViewable) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(attributes.map_state, IsViewable);
+    const Window x_window = ViewableX11Window(window, observer);
+    ASSERT_NE(x_window, 0u);
     XImage* image = XGetImage(observer, x_window, 0, 0, static_cast<unsigned>(size.width),
                               static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
