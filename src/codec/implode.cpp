@@ -179,7 +179,7 @@ class StreamWriter {
   std::span<const std::uint8_t> data_;
   bool ascii_;
   unsigned dictionary_bits_;
-  std::array<std::uint8_t, 256> literal_costs_;
+  const std::array<std::uint8_t, 256>& literal_costs_;
   std::vector<std::uint8_t> stream_;
   std::size_t written_ = 0;  // the bytes of stream_ written out
   BitWriter::Pending pending_;
@@ -197,6 +197,9 @@ struct ParseBuffers {
   ChainTables chains;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
+// Initialised when the thread starts, with the rest of its zeroed storage: a thread's first call
+// does not clear them again.
+constinit thread_local ParseBuffers buffers;
 
 // The fast parse goes through a large input a segment at a time, which keeps its arrays the size
 // of a segment whatever the input's (about a megabyte, which stays in the nearer caches and costs
@@ -221,7 +224,6 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
   }
   const bool ascii = literals == ImplodeLiterals::Ascii;
   const std::size_t size = data.size();
-  thread_local ParseBuffers buffers;
   // Takes the steps of the parse of [begin, ...) from begin up to commit (and the one that
   // crosses it); returns where they end.
   auto take_steps = [&](std::size_t begin, std::size_t commit) {
