@@ -229,6 +229,9 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
   auto take_steps = [&](std::size_t begin, std::size_t commit) {
     const Step* const steps = buffers.steps.data();
     buffers.path.clear();
+    // Room for a step a byte (at most a segment's): grown a step at a time, a first call copied
+    // the path again and again into fresh memory.
+    buffers.path.reserve(std::min(commit - begin, kSegmentBytes + kLastSegmentSlackBytes));
     std::size_t pos = begin;
     for (; pos < commit; pos += steps[pos - begin].length) {
       // Each step's place depends on the one before, and the parse wrote them last to first: what

@@ -17,7 +17,7 @@ namespace {
 // an empty slot, 0, lies out of reach of every position.
 constexpr unsigned kNearPairBits = 11;
 constexpr std::uint32_t kPairBias = kPairReach + 1;
-static_assert(kNarrowInputBytes + kPairBias <= 0x10000);
+static_assert(kNearPairInputBytes + kPairBias <= 0x10000);
 
 }  // namespace
 
@@ -28,10 +28,17 @@ void Candidates::Start(std::size_t size) {
   base = 0;
   followed.clear();
   inside.clear();
-  near_pairs = size <= kNarrowInputBytes;
+  near_pairs = size <= kNearPairInputBytes;
   if (near_pairs) {
     pair_head.assign(std::size_t{1} << kNearPairBits, 0);
     pair_link.resize(size);
+    // Room for as many as a small input can take (a match and an entry for each position, a
+    // match followed back or a stretch for each few): growing them a step at a time, a first call
+    // copied them again and again into fresh memory. What is not used is not touched.
+    matches.reserve(size);
+    matches_at.reserve(size + 1);
+    followed.reserve(size / 4);
+    inside.reserve(size / 4);
     return;
   }
   constexpr std::uint32_t kFarApart = kPairReach + 1;

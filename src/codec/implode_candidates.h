@@ -16,6 +16,9 @@ namespace zemrak::implode_encoder {
 // (the chain search's included), so their tables take half the memory.
 inline constexpr std::size_t kNarrowInputBytes = std::size_t{56} << 10;
 
+// Inputs up to this size take their pair distances from chains of pairs sized to them.
+inline constexpr std::size_t kNearPairInputBytes = std::size_t{16} << 10;
+
 // A match found at one position.
 struct Match {
   std::uint16_t length;
@@ -86,9 +89,10 @@ struct Candidates {
   // table needs no clearing.
   std::uint32_t pair_start = 0;
   std::uint32_t pair_clock = 0;
-  // For a small input (up to kNarrowInputBytes), which a quarter of a megabyte of table would cost
-  // more to bring in than to search: by hash of a pair, its newest position + kPairBias (0 for
-  // none); and by position, the one before it of the same hash. Sized to the input.
+  // For a small input (up to kNearPairInputBytes), which a quarter of a megabyte of table would
+  // cost more to bring in than to search: by hash of a pair, its newest position + kPairBias (0 for
+  // none); and by position, the one before it of the same hash. Sized to the input. (On larger
+  // inputs the table is the faster, once in the caches.)
   std::vector<std::uint16_t> pair_head;
   ParseArray<std::uint16_t> pair_link;
   bool near_pairs = false;  // the input at hand uses these
