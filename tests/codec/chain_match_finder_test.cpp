@@ -141,7 +141,11 @@ TEST(ChainMatchFinderTest, KeptTablesFindAsFreshOnes) {
 // The 16-bit tables of a small input find what 32-bit ones find, position by position (whether
 // searched or only added), in every dictionary.
 TEST(ChainMatchFinderTest, NarrowTablesFindAsWideOnes) {
-  for (const test_support::FinderSample& sample : test_support::FinderSamples()) {
+  std::vector<test_support::FinderSample> samples = test_support::FinderSamples();
+  // Prose of the sizes of the shorter articles.
+  samples.push_back({"CP866 text of 3 KB", oracle::SampleCp866Text(2875, 21)});
+  samples.push_back({"CP866 text of 12 KB", oracle::SampleCp866Text(12'000, 8)});
+  for (const test_support::FinderSample& sample : samples) {
     for (const std::size_t dictionary_bytes : {1024u, 2048u, 4096u}) {
       SCOPED_TRACE(std::string(sample.name) + ", dict " + std::to_string(dictionary_bytes));
       const std::vector<std::uint8_t>& data = sample.bytes;
@@ -151,7 +155,7 @@ TEST(ChainMatchFinderTest, NarrowTablesFindAsWideOnes) {
       ChainMatchFinder<std::uint32_t> wide(data, dictionary_bytes, kChainDepth, wide_tables);
       for (std::size_t pos = 0; pos < data.size(); ++pos) {
         if (pos % 7 == 3) {
-          const std::size_t end = std::min(pos + 5, data.size());
+          const std::size_t end = std::min(pos + 5 + pos % 300, data.size());
           narrow.InsertRange(pos, end);
           wide.InsertRange(pos, end);
           pos = end - 1;
