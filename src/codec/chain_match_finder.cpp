@@ -4,11 +4,24 @@ namespace zemrak::implode_encoder {
 
 namespace fmt = implode_format;
 
+namespace {
+
+// The finder of an input: with 16-bit tables when it is small enough.
+std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>> FinderFor(
+    std::span<const std::uint8_t> data, std::size_t dictionary_bytes, ChainTables& tables) {
+  if (data.size() <= kNarrowInputBytes) {
+    return ChainMatchFinder<std::uint16_t>(data, dictionary_bytes, kChainDepth, tables);
+  }
+  return ChainMatchFinder<std::uint32_t>(data, dictionary_bytes, kChainDepth, tables);
+}
+
+}  // namespace
+
 ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
                          Candidates& found, ChainTables& tables)
     : data_(data),
       found_(found),
-      finder_(data, dictionary_bytes, kChainDepth, tables),
+      finder_(FinderFor(data, dictionary_bytes, tables)),
       after_short_(SpacingAfterShortMatch(dictionary_bytes)),
       follow_back_(FollowBack(dictionary_bytes)),
       before_(after_short_.before) {}
@@ -18,6 +31,13 @@ ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t diction
 // shorter, near the end of the cover, and is then followed back to where it starts, so that the
 // parse may switch to it anywhere on the way.
 void ChainSearch::Gather(std::size_t end) {
+  std::visit([&](const auto& finder) { GatherWith(end, finder); }, finder_);
+}
+
+// The finder is a copy, whose fields stay as they are (its tables lie outside it): as far as the
+// compiler knows, each store to the candidates might change the fields of a member.
+template <typename Finder>
+void ChainSearch::GatherWith(std::size_t end, Finder finder) {
   Candidates& found = found_;
   if (ended_) found.matches_at.pop_back();
   PairDistances(data_, next_, end, found);
@@ -30,9 +50,6 @@ void ChainSearch::Gather(std::size_t end) {
   std::size_t landing = landing_;
   const SearchSpacing after_short = after_short_;
   const unsigned follow_back = follow_back_;
-  // And the finder, whose fields stay as they are (its tables lie outside it): as far as the
-  // compiler knows, each store to the candidates might change the fields of a member.
-  ChainMatchFinder finder = finder_;
   for (std::size_t pos = next_; pos < end; ++pos) {
     if (pos + before < reach && pos >= search_until &&
         (pos + kEndsBeforeWhole < landing || pos > landing)) {

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "codec/implode_candidates.h"
@@ -30,9 +32,18 @@ namespace fmt = implode_format;
 // same stretches again and again): its bytes stay as they are, and the window's start only moves
 // on, so what lies before the place is cut at today's start of the window.
 struct ChainStretch {
-  std::uint32_t at;      // its newest place + 1, 0 for none
+  std::uint32_t at;      // its newest place + the tag base of its input (0 for none)
   std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
   std::uint16_t after;   // RepeatsAfter that place
+};
+
+// The heads of the hash chains, each a position + ChainTables::kBias: 32 bits, or 16 for a small
+// input (up to kNarrowInputBytes), whose tables then take half the memory and half the caches.
+template <typename Link>
+struct ChainHeads {
+  // The newest position + kBias of each hash of four bytes, 0 for none; and of three bytes.
+  std::vector<Link> head;
+  std::vector<Link> last;
 };
 
 // The tables of the hash chains, kept from one input to the next (their memory, not what they
@@ -40,21 +51,39 @@ struct ChainStretch {
 // caches for the search's scattered accesses; tables kept as they were, their pages long out of
 // the caches after other work, cost a small input more than the clearing).
 struct ChainTables {
-  // The newest position + kBias of each hash of four bytes, 0 for none; and of three bytes.
-  std::vector<std::uint32_t> head;
-  std::vector<std::uint32_t> last;
-  // By position slot, one per position of two of the largest windows: the position before it +
-  // kBias of its hash. A slot is written when its position is added, before any walk reads it, so
-  // the slots start uninitialised: a small input touches only the few pages of its own positions.
+  ChainHeads<std::uint32_t> wide;
+  ChainHeads<std::uint16_t> narrow;
+  template <typename Link>
+  ChainHeads<Link>& Heads() {
+    if constexpr (sizeof(Link) == 2) {
+      return narrow;
+    } else {
+      return wide;
+    }
+  }
+  // By position slot, one per position of two of the largest windows (or of the input, when it
+  // is smaller): the position before it + kBias of its hash. A slot is written when its position
+  // is added, before any walk reads it, so the slots start uninitialised: a small input touches
+  // only the few pages of its own positions. (32 bits whatever the input: the chain walk goes
+  // from one to the next, and it is no faster on 16.)
   ParseArray<std::uint32_t> prev;
-  // Enough that the stretches of a whole window seldom push one another out.
+  // Enough that the stretches of a whole window seldom push one another out. What a stretch holds
+  // depends on the input's bytes alone, so a slot is told apart from those of earlier inputs by
+  // its tag (its place plus the tag base of its input) rather than cleared for each input: an
+  // input touches only the slots of the stretches it meets.
   static constexpr std::size_t kStretchSlots = 1024;
   std::array<ChainStretch, kStretchSlots> stretches{};
+  // The tag base of the next input: after every tag of the inputs before.
+  std::uint32_t next_stretch_base = 1;
   // The tables hold positions plus this, so that 0, the empty slot, lies beyond every window and
   // the walk needs no test of its own for the end of a chain.
   static constexpr std::size_t kBias = 2 * fmt::kMaxDictionaryBytes;
 };
+static_assert(kNarrowInputBytes + ChainTables::kBias <= 0x10000);
 
+// Link is the type of the tables' entries: std::uint32_t, or std::uint16_t for an input of at most
+// kNarrowInputBytes.
+template <typename Link>
 class ChainMatchFinder {
  public:
   ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
@@ -73,15 +102,21 @@ class ChainMatchFinder {
             std::min({TableBits(data.size()) + 3, kMaxHashBits, WindowBits(dictionary_bytes) + 5})),
         chain_mask_(2 * dictionary_bytes - 1),
         four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {
-    tables.head.assign(std::size_t{1} << hash_bits_, 0);
-    tables.last.assign(std::size_t{1} << last_bits_, 0);
-    tables.stretches = {};
-    if (tables.prev.size() < 2 * fmt::kMaxDictionaryBytes) {
-      tables.prev.resize(2 * fmt::kMaxDictionaryBytes);
-    }
-    head_ = tables.head.data();
-    last_ = tables.last.data();
+    ChainHeads<Link>& heads = tables.Heads<Link>();
+    heads.head.assign(std::size_t{1} << hash_bits_, 0);
+    heads.last.assign(std::size_t{1} << last_bits_, 0);
+    // The slots positions use: those of two of the largest windows, or of the input's positions.
+    const std::size_t prev_slots = std::min<std::size_t>(size_, 2 * fmt::kMaxDictionaryBytes);
+    if (tables.prev.size() < prev_slots) tables.prev.resize(prev_slots);
+    head_ = heads.head.data();
+    last_ = heads.last.data();
     prev_ = tables.prev.data();
+    if (tables.next_stretch_base > std::numeric_limits<std::uint32_t>::max() - size_ - 1) {
+      tables.stretches = {};
+      tables.next_stretch_base = 1;
+    }
+    stretch_base_ = tables.next_stretch_base;
+    tables.next_stretch_base = static_cast<std::uint32_t>(stretch_base_ + size_ + 1);
     stretches_ = tables.stretches.data();
   }
 
@@ -90,11 +125,11 @@ class ChainMatchFinder {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return;
     const std::uint32_t key = Key(pos, left_bytes);
-    last_[LastSlot(key)] = static_cast<std::uint32_t>(pos + kBias);
+    last_[LastSlot(key)] = static_cast<Link>(pos + kBias);
     if (left_bytes < 4) return;
-    std::uint32_t& head = head_[Hash(key)];
+    Link& head = head_[Hash(key)];
     prev_[pos & chain_mask_] = head;
-    head = static_cast<std::uint32_t>(pos + kBias);
+    head = static_cast<Link>(pos + kBias);
   }
 
   // Only adds the positions from first up to end to their chains, as Insert does one by one, in a
@@ -103,8 +138,8 @@ class ChainMatchFinder {
   // might change them, and it would load them again at every position.
   void InsertRange(std::size_t first, std::size_t end) {
     const std::size_t four_bytes_end = std::min(end, four_bytes_end_);
-    std::uint32_t* const last = last_;
-    std::uint32_t* const head = head_;
+    Link* const last = last_;
+    Link* const head = head_;
     std::uint32_t* const prev = prev_;
     constexpr std::size_t bias = kBias;
     const unsigned hash_bits = hash_bits_;
@@ -114,10 +149,10 @@ class ChainMatchFinder {
     for (; pos < four_bytes_end; ++pos) {
       std::uint32_t key;
       std::memcpy(&key, data_ + pos, 4);
-      last[LastSlot(key, last_bits)] = static_cast<std::uint32_t>(pos + bias);
-      std::uint32_t& slot = head[HashSlot(key, hash_bits)];
+      last[LastSlot(key, last_bits)] = static_cast<Link>(pos + bias);
+      Link& slot = head[HashSlot(key, hash_bits)];
       prev[pos & chain_mask] = slot;
-      slot = static_cast<std::uint32_t>(pos + bias);
+      slot = static_cast<Link>(pos + bias);
     }
     for (; pos < end; ++pos) Insert(pos);
   }
@@ -136,7 +171,7 @@ class ChainMatchFinder {
     // The nearest place of the same three bytes; one that matches further is the first the chain
     // walk finds.
     unsigned found = 2;
-    std::uint32_t& last = last_[LastSlot(key)];
+    Link& last = last_[LastSlot(key)];
     // Every position passes through last_, so when the newest one of these three bytes' slot lies
     // outside the window, no place in the window starts with them.
     const bool in_window = pos + kBias - last <= dictionary_bytes_;
@@ -150,13 +185,13 @@ class ChainMatchFinder {
         out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
       }
     }
-    last = static_cast<std::uint32_t>(pos + kBias);
+    last = static_cast<Link>(pos + kBias);
     if (left_bytes < 4) return found;
 
-    std::uint32_t& head = head_[Hash(key)];
+    Link& head = head_[Hash(key)];
     std::uint32_t link = head;
     prev_[pos & chain_mask_] = link;
-    head = static_cast<std::uint32_t>(pos + kBias);
+    head = static_cast<Link>(pos + kBias);
     if (!in_window) return 2;
 
     // Below four bytes, a place of the chain is not worth recording.
@@ -187,8 +222,8 @@ class ChainMatchFinder {
       const std::size_t period = at + kBias - link;
       if (period != 1 && period != 2 && period != 4) continue;
       ChainStretch& stretch = stretches_[at & (kStretchSlots - 1)];
-      if (stretch.at != at + 1) {
-        stretch.at = static_cast<std::uint32_t>(at + 1);
+      if (stretch.at != at + stretch_base_) {
+        stretch.at = static_cast<std::uint32_t>(at + stretch_base_);
         stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
         stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
       }
@@ -259,10 +294,11 @@ class ChainMatchFinder {
   std::size_t chain_mask_;      // of a position's slot of prev_
   std::size_t four_bytes_end_;  // the positions before it have four bytes
   // The tables (see ChainTables), for this input's sizes.
-  std::uint32_t* head_ = nullptr;
-  std::uint32_t* last_ = nullptr;
+  Link* head_ = nullptr;
+  Link* last_ = nullptr;
   std::uint32_t* prev_ = nullptr;
   ChainStretch* stretches_ = nullptr;
+  std::uint32_t stretch_base_ = 0;  // the tag base of this input's stretches
 };
 
 // The bounds of the chain search, measured on the sample issue's articles and pictures and on
@@ -307,9 +343,12 @@ class ChainSearch {
   void Gather(std::size_t end);
 
  private:
+  template <typename Finder>
+  void GatherWith(std::size_t end, Finder finder);
+
   std::span<const std::uint8_t> data_;
   Candidates& found_;
-  ChainMatchFinder finder_;
+  std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>> finder_;
   SearchSpacing after_short_;
   unsigned follow_back_;
   std::size_t next_ = 0;           // the first position not gathered yet

@@ -62,7 +62,7 @@ void ExactParse(std::span<const std::uint8_t> data, bool ascii, unsigned diction
   const std::uint8_t* const bytes = data.data();
   MatchesBackwards matches_of(found);
   const ParseArray<std::uint16_t>& pair_distance = found.pair_distance;
-  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
+  const std::array<std::uint8_t, 256>& literal_costs = LiteralCosts(ascii);
 
   // Backwards: the cheapest way from each position to the end.
   steps.resize(size + 1);

@@ -37,6 +37,34 @@ constexpr std::array<std::uint64_t, fmt::kMaxMatchBytes + 1> BuildLengthKeys() {
 }
 constexpr auto kLengthKeys = BuildLengthKeys();
 
+// Far above the cost of any path, yet far from overflowing when added to.
+constexpr std::uint32_t kNever = 1u << 30;
+
+// A pair's cost by its distance; distance 0, no pair, costs kNever.
+constexpr std::array<std::uint32_t, kPairReach + 1> BuildPairCosts() {
+  std::array<std::uint32_t, kPairReach + 1> costs{};
+  costs[0] = kNever;
+  for (std::size_t distance = 1; distance <= kPairReach; ++distance) {
+    costs[distance] = kLengthCosts[2] + DistanceCost(distance, fmt::kShortMatchLowBits);
+  }
+  return costs;
+}
+constexpr auto kPairCosts = BuildPairCosts();
+
+// The bits of a longer match's distance by its high bits (distance - 1 shifted right by the
+// dictionary bits), for each dictionary.
+using DistanceCosts = std::array<std::uint8_t, 64>;
+constexpr DistanceCosts BuildDistanceCosts(unsigned dictionary_bits) {
+  DistanceCosts costs{};
+  for (unsigned high = 0; high < costs.size(); ++high) {
+    costs[high] = static_cast<std::uint8_t>(fmt::kDistanceCodeBits[high] + dictionary_bits);
+  }
+  return costs;
+}
+constexpr std::array<DistanceCosts, fmt::kMaxDictionaryBits - fmt::kMinDictionaryBits + 1>
+    kDistanceCosts = {BuildDistanceCosts(4), BuildDistanceCosts(5), BuildDistanceCosts(6)};
+static_assert(fmt::kMinDictionaryBits == 4 && fmt::kMaxDictionaryBits == 6);
+
 }  // namespace
 
 // The cheapest parse among the candidates of the chain search. Of the lengths of a match that
@@ -56,20 +84,9 @@ void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictiona
   const std::uint16_t* const pair_distance = found.pair_distance.data();
   const std::size_t pair_base = found.base;
   const std::vector<FollowedMatch>& followed = found.followed;
-  const std::array<std::uint8_t, 256> literal_costs = LiteralCosts(ascii);
-  // Far above the cost of any path, yet far from overflowing when added to.
-  constexpr std::uint32_t kNever = 1u << 30;
-  // A pair's cost by its distance; distance 0, no pair, costs kNever.
-  std::array<std::uint32_t, kPairReach + 1> pair_costs;
-  pair_costs[0] = kNever;
-  for (std::size_t distance = 1; distance <= kPairReach; ++distance) {
-    pair_costs[distance] = kLengthCosts[2] + DistanceCost(distance, fmt::kShortMatchLowBits);
-  }
-  std::array<std::uint8_t, 64> distance_costs;
-  for (unsigned high = 0; high < distance_costs.size(); ++high) {
-    distance_costs[high] =
-        static_cast<std::uint8_t>(fmt::kDistanceCodeBits[high] + dictionary_bits);
-  }
+  const std::array<std::uint8_t, 256>& literal_costs = LiteralCosts(ascii);
+  const std::array<std::uint32_t, kPairReach + 1>& pair_costs = kPairCosts;
+  const DistanceCosts& distance_costs = kDistanceCosts[dictionary_bits - fmt::kMinDictionaryBits];
   auto match_cost = [&](unsigned distance) {
     return distance_costs[(distance - 1u) >> dictionary_bits];
   };

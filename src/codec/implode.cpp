@@ -96,52 +96,37 @@ class StreamWriter {
                unsigned dictionary_bytes)
       : data_(data),
         ascii_(literals == ImplodeLiterals::Ascii),
-        dictionary_bits_(DictionaryBits(dictionary_bytes)),
-        literal_costs_(LiteralCosts(ascii_)) {
-    // Room for a stream half the input's size, the most prose takes: only what is written is
-    // touched, and a larger stream grows it by a quarter at a time, which leaves less unused at
-    // the end than doubling.
-    stream_.reserve(kHeaderBytes + data.size() / 2 + 16);
+        dictionary_bits_(DictionaryBits(dictionary_bytes)) {
+    // Room for a stream half the input's size, the most prose takes, and for the batch of steps
+    // that ends it: only what is written is touched, and a larger stream grows it by a quarter at
+    // a time, which leaves less unused at the end than doubling.
+    stream_.reserve(kHeaderBytes + data.size() / 2 + 16 + kBatchBytes);
     stream_.resize(kHeaderBytes);
     stream_[0] = static_cast<std::uint8_t>(ascii_ ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
     stream_[1] = static_cast<std::uint8_t>(dictionary_bits_);
     written_ = kHeaderBytes;
   }
 
-  // Writes the steps, which start at pos.
-  void Write(std::size_t pos, std::span<const Step> steps) {
-    std::size_t bits = pending_.count;
-    std::size_t at = pos;
-    for (const Step& step : steps) {
-      bits += step.length == 1 ? literal_costs_[data_[at]] : MatchBits(step);
-      at += step.length;
-    }
-    MakeRoom(bits);
-    BitWriter writer(stream_.data() + written_, pending_);
-    at = pos;
-    for (const Step& step : steps) {
-      if (step.length == 1) {
-        const std::uint8_t value = data_[at];
-        if (ascii_) {
-          writer.Put(kLiteralCodes[value] << 1, 1 + fmt::kLiteralCodeBits[value]);
-        } else {
-          writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
-        }
-      } else {
-        // A match is at most 30 bits: one word.
-        const unsigned low_bits = LowBits(step);
-        const unsigned offset = step.distance - 1u;
-        const unsigned high = offset >> low_bits;
-        const std::uint32_t distance_word =
-            kDistanceCodes[high] |
-            ((offset & ((1u << low_bits) - 1)) << fmt::kDistanceCodeBits[high]);
-        writer.Put(kLengthWords[step.length] | (distance_word << kLengthCosts[step.length]),
-                   kLengthCosts[step.length] + fmt::kDistanceCodeBits[high] + low_bits);
+  // Writes the steps of the path through steps (by position from begin), from begin up to commit
+  // and the one that crosses it; returns where they end. Room is made for a few steps at a time,
+  // each counted at the most a step takes, which spares a pass of its own that counts their bits.
+  std::size_t Write(std::size_t begin, std::size_t commit, const Step* steps) {
+    std::size_t at = begin;
+    while (at < commit) {
+      MakeRoom(pending_.count + kBatchSteps * kMostStepBits);
+      BitWriter writer(stream_.data() + written_, pending_);
+      for (unsigned batch = 0; batch < kBatchSteps && at < commit; ++batch) {
+        // Each step's place depends on the one before, and the parse wrote them last to first:
+        // what lies a few pages ahead is fetched early.
+        __builtin_prefetch(steps + (std::min(at + 2048, commit) - begin));
+        const Step step = steps[at - begin];
+        Put(writer, at, step);
+        at += step.length;
       }
-      at += step.length;
+      written_ = static_cast<std::size_t>(writer.Out() - stream_.data());
+      pending_ = writer.Left();
     }
-    written_ = static_cast<std::size_t>(writer.Out() - stream_.data());
-    pending_ = writer.Left();
+    return at;
   }
 
   // The end code, and the stream.
@@ -157,46 +142,77 @@ class StreamWriter {
 
  private:
   static constexpr std::size_t kHeaderBytes = 2;
+  // The steps Write makes room for at once, and the most bits a step takes (a match's flag, length
+  // code, extra bits, distance code and raw low bits; a literal takes fewer).
+  static constexpr unsigned kBatchSteps = 16;
+  static constexpr unsigned kMostStepBits = 1 + fmt::kMaxLengthCodeBits +
+                                            fmt::kLengthExtraBits.back() +
+                                            fmt::kMaxDistanceCodeBits + fmt::kMaxDictionaryBits;
+  static_assert(kMostStepBits >= 1 + fmt::kMaxLiteralCodeBits);
+  // Room for one batch: a stream of no more than the size reserved for it is not grown.
+  static constexpr std::size_t kBatchBytes = (kBatchSteps * kMostStepBits + 31) / 8 + 4;
+
+  // Writes one step of the data at at.
+  void Put(BitWriter& writer, std::size_t at, const Step& step) const {
+    if (step.length == 1) {
+      const std::uint8_t value = data_[at];
+      if (ascii_) {
+        writer.Put(kLiteralCodes[value] << 1, 1 + fmt::kLiteralCodeBits[value]);
+      } else {
+        writer.Put(static_cast<std::uint32_t>(value) << 1, 9);
+      }
+    } else {
+      // A match is at most 30 bits: one word.
+      const unsigned low_bits = LowBits(step);
+      const unsigned offset = step.distance - 1u;
+      const unsigned high = offset >> low_bits;
+      const std::uint32_t distance_word =
+          kDistanceCodes[high] |
+          ((offset & ((1u << low_bits) - 1)) << fmt::kDistanceCodeBits[high]);
+      writer.Put(kLengthWords[step.length] | (distance_word << kLengthCosts[step.length]),
+                 kLengthCosts[step.length] + fmt::kDistanceCodeBits[high] + low_bits);
+    }
+  }
 
   unsigned LowBits(const Step& step) const {
     return step.length == fmt::kMinMatchBytes ? fmt::kShortMatchLowBits : dictionary_bits_;
   }
-  unsigned MatchBits(const Step& step) const {
-    return kLengthCosts[step.length] + DistanceCost(step.distance, LowBits(step));
-  }
 
   // Room after what is written for the bits (the pending ones included), and the 4 bytes more that
-  // BitWriter needs.
+  // BitWriter needs. The stream is made longer a few kilobytes at a time (and cut to its end at
+  // the end).
   void MakeRoom(std::size_t bits) {
     const std::size_t needed = written_ + (bits + 7) / 8 + 4;
     if (needed <= stream_.size()) return;
     if (needed > stream_.capacity()) {
       stream_.reserve(std::max(needed, stream_.capacity() + stream_.capacity() / 4));
     }
-    stream_.resize(needed);
+    constexpr std::size_t kGrowBytes = 4096;
+    stream_.resize(std::min(stream_.capacity(), std::max(needed, stream_.size() + kGrowBytes)));
   }
 
   std::span<const std::uint8_t> data_;
   bool ascii_;
   unsigned dictionary_bits_;
-  std::array<std::uint8_t, 256> literal_costs_;
   std::vector<std::uint8_t> stream_;
   std::size_t written_ = 0;  // the bytes of stream_ written out
   BitWriter::Pending pending_;
 };
 
-// The arrays of one parse, some 15 bytes for each byte of the segment parsed (the whole input for
-// the exact parse). Each thread keeps them from one call to the next: fresh ones cost about a third
-// of a picture's encoding time in page faults. Those of an input larger than kKeptInputBytes (only
-// the exact parse makes them that large) are let go after the call.
+// The arrays of one parse, up to some 15 bytes for each byte of the segment parsed (the whole input
+// for the exact parse). Each thread keeps them from one call to the next: fresh ones cost about a
+// third of a picture's encoding time in page faults. Those of an input larger than kKeptInputBytes
+// (only the exact parse makes them that large) are let go after the call.
 struct ParseBuffers {
   Candidates found;
   ParseArray<std::uint32_t> cost;
   ParseArray<Step> steps;
-  std::vector<Step> path;  // the steps taken from one segment
   ChainTables chains;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
+// Initialised when the thread starts, with the rest of its zeroed storage: a thread's first call
+// does not clear them again.
+constinit thread_local ParseBuffers buffers;
 
 // The fast parse goes through a large input a segment at a time, which keeps its arrays the size
 // of a segment whatever the input's (about a megabyte, which stays in the nearer caches and costs
@@ -210,8 +226,10 @@ constexpr std::size_t kLookaheadBytes = std::size_t{8} << 10;
 // segment and a short one.
 constexpr std::size_t kLastSegmentSlackBytes = std::size_t{16} << 10;
 
-// Goes along the cheapest path found, from the first byte to the last: take(pos, steps) receives
-// the steps in runs, each run starting at pos.
+// Goes along the cheapest path found, from the first byte to the last, a stretch at a time:
+// take(begin, commit, steps) takes the steps of the path from begin up to commit and the one that
+// crosses it (steps holds the first step from each position, by position from begin), and returns
+// where they end.
 template <typename Take>
 void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
               unsigned dictionary_bytes, ImplodeEffort effort, Take&& take) {
@@ -221,26 +239,10 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
   }
   const bool ascii = literals == ImplodeLiterals::Ascii;
   const std::size_t size = data.size();
-  thread_local ParseBuffers buffers;
-  // Takes the steps of the parse of [begin, ...) from begin up to commit (and the one that
-  // crosses it); returns where they end.
-  auto take_steps = [&](std::size_t begin, std::size_t commit) {
-    const Step* const steps = buffers.steps.data();
-    buffers.path.clear();
-    std::size_t pos = begin;
-    for (; pos < commit; pos += steps[pos - begin].length) {
-      // Each step's place depends on the one before, and the parse wrote them last to first: what
-      // lies a few pages ahead is fetched early.
-      __builtin_prefetch(steps + (std::min(pos + 2048, commit) - begin));
-      buffers.path.push_back(steps[pos - begin]);
-    }
-    take(begin, std::span<const Step>(buffers.path));
-    return pos;
-  };
   if (effort == ImplodeEffort::Exact) {
     buffers.found = TreeCandidates(data, dictionary_bytes, kExactLimits);
     ExactParse(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
-    take_steps(0, size);
+    take(0, size, buffers.steps.data());
     if (size > kKeptInputBytes) buffers = ParseBuffers{};
     return;
   }
@@ -252,7 +254,7 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
     const std::size_t end = last ? size : begin + kSegmentBytes + kLookaheadBytes;
     search.Gather(end);
     FastParse(data, ascii, dictionary_bits, buffers.found, begin, end, buffers.cost, buffers.steps);
-    begin = take_steps(begin, last ? size : begin + kSegmentBytes);
+    begin = take(begin, last ? size : begin + kSegmentBytes, buffers.steps.data());
     if (!last) buffers.found.DropBefore(begin);
   }
 }
@@ -262,9 +264,14 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
 std::vector<ImplodeStep> ImplodeParse(std::span<const std::uint8_t> data, ImplodeLiterals literals,
                                       unsigned dictionary_bytes, ImplodeEffort effort) {
   std::vector<Step> path;
-  WalkPath(data, literals, dictionary_bytes, effort, [&](std::size_t, std::span<const Step> steps) {
-    path.insert(path.end(), steps.begin(), steps.end());
-  });
+  WalkPath(data, literals, dictionary_bytes, effort,
+           [&](std::size_t begin, std::size_t commit, const Step* steps) {
+             std::size_t pos = begin;
+             for (; pos < commit; pos += steps[pos - begin].length) {
+               path.push_back(steps[pos - begin]);
+             }
+             return pos;
+           });
   return path;
 }
 
@@ -272,7 +279,9 @@ std::vector<std::uint8_t> Implode(std::span<const std::uint8_t> data, ImplodeLit
                                   unsigned dictionary_bytes, ImplodeEffort effort) {
   StreamWriter writer(data, literals, dictionary_bytes);
   WalkPath(data, literals, dictionary_bytes, effort,
-           [&](std::size_t pos, std::span<const Step> steps) { writer.Write(pos, steps); });
+           [&](std::size_t begin, std::size_t commit, const Step* steps) {
+             return writer.Write(begin, commit, steps);
+           });
   return writer.Finish();
 }
 

@@ -5,10 +5,21 @@
 #include <limits>
 
 #include "codec/implode_costs.h"
+#include "codec/match_bytes.h"
 
 namespace zemrak::implode_encoder {
 
 namespace fmt = implode_format;
+
+namespace {
+
+// The bits of the hash of a small input's chains of pairs, and the bias of the positions in them:
+// an empty slot, 0, lies out of reach of every position.
+constexpr unsigned kNearPairBits = 11;
+constexpr std::uint32_t kPairBias = kPairReach + 1;
+static_assert(kNearPairInputBytes + kPairBias <= 0x10000);
+
+}  // namespace
 
 void Candidates::Start(std::size_t size) {
   matches.clear();
@@ -17,6 +28,19 @@ void Candidates::Start(std::size_t size) {
   base = 0;
   followed.clear();
   inside.clear();
+  near_pairs = size <= kNearPairInputBytes;
+  if (near_pairs) {
+    pair_head.assign(std::size_t{1} << kNearPairBits, 0);
+    pair_link.resize(size);
+    // Room for as many as a small input can take (a match and an entry for each position, a
+    // match followed back or a stretch for each few): growing them a step at a time, a first call
+    // copied them again and again into fresh memory. What is not used is not touched.
+    matches.reserve(size);
+    matches_at.reserve(size + 1);
+    followed.reserve(size / 4);
+    inside.reserve(size / 4);
+    return;
+  }
   constexpr std::uint32_t kFarApart = kPairReach + 1;
   if (pair_seen.size() != std::size_t{1} << 16 ||
       pair_clock > std::numeric_limits<std::uint32_t>::max() - kFarApart - size) {
@@ -53,6 +77,42 @@ void Candidates::DropBefore(std::size_t pos) {
   }
 }
 
+namespace {
+
+// The two bytes at pos as one number, in whatever order: only equal pairs give equal numbers.
+std::uint16_t PairAt(const std::uint8_t* bytes, std::size_t pos) {
+  std::uint16_t pair;
+  std::memcpy(&pair, bytes + pos, 2);
+  return pair;
+}
+
+// The pair distances of a small input, from its chains of pairs by hash. Within reach of a
+// position lie at most kPairReach others, few enough for the table that the newest of a hash
+// within reach is nearly always of the same pair: the walk on along the chain is seldom taken.
+void NearPairDistances(const std::uint8_t* bytes, std::size_t first, std::size_t last,
+                       std::uint16_t* distances, Candidates& found) {
+  std::uint16_t* const head = found.pair_head.data();
+  std::uint16_t* const link = found.pair_link.data();
+  constexpr std::uint32_t kReach = kPairReach;
+  for (std::size_t pos = first; pos < last; ++pos) {
+    const std::uint16_t pair = PairAt(bytes, pos);
+    std::uint16_t& newest = head[HashSlot(pair, kNearPairBits)];
+    const std::uint32_t here = static_cast<std::uint32_t>(pos) + kPairBias;
+    std::uint32_t distance = here - newest;
+    link[pos] = newest;
+    newest = static_cast<std::uint16_t>(here);
+    // Where the newest of the hash lies, pos itself when it is out of reach.
+    std::size_t at = pos - (distance <= kReach ? distance : 0);
+    while (distance <= kReach && PairAt(bytes, at) != pair) {
+      distance = here - link[at];
+      at = pos - (distance <= kReach ? distance : 0);
+    }
+    distances[pos - first] = static_cast<std::uint16_t>(distance <= kReach ? distance : 0);
+  }
+}
+
+}  // namespace
+
 // A pass of its own: beside the search, its table's loads and stores slowed both.
 void PairDistances(std::span<const std::uint8_t> data, std::size_t first, std::size_t end,
                    Candidates& found) {
@@ -60,6 +120,12 @@ void PairDistances(std::span<const std::uint8_t> data, std::size_t first, std::s
   ParseArray<std::uint16_t>& out = found.pair_distance;
   out.resize(end - found.base);
   std::uint16_t* const distances = out.data() - found.base + first;
+  if (found.near_pairs) {
+    NearPairDistances(data.data(), first, std::min(end, size > 0 ? size - 1 : 0), distances,
+                      found);
+    if (end == size && size > first) distances[size - 1 - first] = 0;
+    return;
+  }
   const std::uint32_t start = found.pair_start;
   std::uint32_t* const seen_at = found.pair_seen.data();
   const std::uint8_t* const bytes = data.data();

@@ -12,6 +12,13 @@
 
 namespace zemrak::implode_encoder {
 
+// Inputs up to this size number their positions in 16 bits, with room above for the tables' biases
+// (the chain search's included), so their tables take half the memory.
+inline constexpr std::size_t kNarrowInputBytes = std::size_t{56} << 10;
+
+// Inputs up to this size take their pair distances from chains of pairs sized to them.
+inline constexpr std::size_t kNearPairInputBytes = std::size_t{16} << 10;
+
 // A match found at one position.
 struct Match {
   std::uint16_t length;
@@ -74,14 +81,21 @@ struct Candidates {
   // Stretches of positions inside the matches found, neither searched nor reached by a match
   // followed back: first and end, in order. Their only step weighed is a literal.
   std::vector<std::array<std::uint32_t, 2>> inside;
-  // By pair of bytes, where it was seen last, counted on pair_clock: the workspace of
-  // PairDistances, kept from one input to the next.
+  // The workspace of PairDistances, kept from one input to the next.
+  // For a large input: by pair of bytes, where it was seen last, counted on pair_clock.
   std::vector<std::uint32_t> pair_seen;
   // Where the input at hand starts on that count, and where the next one will: far enough after
   // the end of the last one that what the table holds of earlier inputs lies out of reach, so the
   // table needs no clearing.
   std::uint32_t pair_start = 0;
   std::uint32_t pair_clock = 0;
+  // For a small input (up to kNearPairInputBytes), which a quarter of a megabyte of table would
+  // cost more to bring in than to search: by hash of a pair, its newest position + kPairBias (0 for
+  // none); and by position, the one before it of the same hash. Sized to the input. (On larger
+  // inputs the table is the faster, once in the caches.)
+  std::vector<std::uint16_t> pair_head;
+  ParseArray<std::uint16_t> pair_link;
+  bool near_pairs = false;  // the input at hand uses these
 
   // Empties them for a new input of size bytes.
   void Start(std::size_t size);

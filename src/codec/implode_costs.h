@@ -91,17 +91,23 @@ inline unsigned DictionaryBits(unsigned dictionary_bytes) {
 // How far back a pair (2-byte match) can reach: its distance has fewer low bits.
 inline constexpr std::size_t kPairReach = fmt::kShortMatchReach;
 
-// The bit cost of a literal of each byte value.
-inline std::array<std::uint8_t, 256> LiteralCosts(bool ascii) {
-  std::array<std::uint8_t, 256> costs;
+// The bit cost of a literal of each byte value, in either literal coding: tables built when the
+// program is compiled, so that a call on a small input does not build its own.
+constexpr std::array<std::uint8_t, 256> BuildLiteralCosts(bool ascii) {
+  std::array<std::uint8_t, 256> costs{};
   for (unsigned value = 0; value < 256; ++value) {
     costs[value] = static_cast<std::uint8_t>(1 + (ascii ? fmt::kLiteralCodeBits[value] : 8));
   }
   return costs;
 }
+inline constexpr auto kAsciiLiteralCosts = BuildLiteralCosts(true);
+inline constexpr auto kBinaryLiteralCosts = BuildLiteralCosts(false);
+inline const std::array<std::uint8_t, 256>& LiteralCosts(bool ascii) {
+  return ascii ? kAsciiLiteralCosts : kBinaryLiteralCosts;
+}
 
 // The bits of a distance whose low_bits low bits go raw.
-inline unsigned DistanceCost(std::size_t distance, unsigned low_bits) {
+constexpr unsigned DistanceCost(std::size_t distance, unsigned low_bits) {
   return fmt::kDistanceCodeBits[(distance - 1) >> low_bits] + low_bits;
 }
 

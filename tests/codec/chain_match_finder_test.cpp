@@ -138,5 +138,41 @@ TEST(ChainMatchFinderTest, KeptTablesFindAsFreshOnes) {
   }
 }
 
+// The 16-bit tables of a small input find what 32-bit ones find, position by position (whether
+// searched or only added), in every dictionary.
+TEST(ChainMatchFinderTest, NarrowTablesFindAsWideOnes) {
+  std::vector<test_support::FinderSample> samples = test_support::FinderSamples();
+  // Prose of the sizes of the shorter articles.
+  samples.push_back({"CP866 text of 3 KB", oracle::SampleCp866Text(2875, 21)});
+  samples.push_back({"CP866 text of 12 KB", oracle::SampleCp866Text(12'000, 8)});
+  for (const test_support::FinderSample& sample : samples) {
+    for (const std::size_t dictionary_bytes : {1024u, 2048u, 4096u}) {
+      SCOPED_TRACE(std::string(sample.name) + ", dict " + std::to_string(dictionary_bytes));
+      const std::vector<std::uint8_t>& data = sample.bytes;
+      ChainTables narrow_tables;
+      ChainTables wide_tables;
+      ChainMatchFinder<std::uint16_t> narrow(data, dictionary_bytes, kChainDepth, narrow_tables);
+      ChainMatchFinder<std::uint32_t> wide(data, dictionary_bytes, kChainDepth, wide_tables);
+      for (std::size_t pos = 0; pos < data.size(); ++pos) {
+        if (pos % 7 == 3) {
+          const std::size_t end = std::min(pos + 5 + pos % 300, data.size());
+          narrow.InsertRange(pos, end);
+          wide.InsertRange(pos, end);
+          pos = end - 1;
+          continue;
+        }
+        std::vector<Match> from_narrow;
+        std::vector<Match> from_wide;
+        ASSERT_EQ(narrow.Search(pos, from_narrow), wide.Search(pos, from_wide)) << "at " << pos;
+        ASSERT_EQ(from_narrow.size(), from_wide.size()) << "at " << pos;
+        for (std::size_t i = 0; i < from_wide.size(); ++i) {
+          ASSERT_EQ(from_narrow[i].length, from_wide[i].length) << "at " << pos;
+          ASSERT_EQ(from_narrow[i].distance, from_wide[i].distance) << "at " << pos;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zemrak::implode_encoder
