@@ -84,11 +84,18 @@ bool AddSummary(std::string name, std::function<void()> print) {
 }  // namespace zemrak::bench
 
 int main(int argc, char** argv) {
+  // Listing the benchmarks measures nothing, so it prints no summary either.
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    listing |= argument == "--benchmark_list_tests" || argument == "--benchmark_list_tests=true";
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   zemrak::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  if (listing) return 0;
   const char* picked = std::getenv("ZEMRAK_BENCH_SUMMARIES");
   for (const auto& [name, print] : zemrak::bench::Summaries()) {
     if (picked != nullptr && !zemrak::bench::Picked(picked, name)) continue;
