@@ -20,6 +20,10 @@ Pixel* ScreenMemory() { return TheMachine().ScreenPixels(); }
 
 void MarkScreenChanged() { TheMachine().ScreenChanged(); }
 
+void MarkScreenChanged(int x0, int y0, int x1, int y1) {
+  TheMachine().ScreenAreaChanged(x0, y0, x1, y1);
+}
+
 std::string ScreenFailureLine() {
   return Cp866("Не могу переключиться в режим VESA 640x480xHiColor");
 }

@@ -25,8 +25,10 @@ void TextMode();
 
 // The screen's pixels, (x, y) at index y * 640 + x; valid while the hi-colour mode is on.
 Pixel* ScreenMemory();
-// Tells the machine the screen has changed, so that it shows it at the next poll point.
+// Tells the machine the screen has changed, so that it shows it at the next poll point; the
+// second form for a change inside the columns [x0, x1) and rows [y0, y1) only.
 void MarkScreenChanged();
+void MarkScreenChanged(int x0, int y0, int x1, int y1);
 
 // The console line of a failed switch, in CP866: "Не могу переключиться в режим VESA
 // 640x480xHiColor".

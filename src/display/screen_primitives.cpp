@@ -79,7 +79,7 @@ void PutRows(int x, int y, const ImageBlock& image) {
   put_rows(r.y0, band_y0);
   for (int sy = band_y0; sy < band_y1; ++sy) put_row(sy);
   put_rows(band_y1, r.y1);
-  MarkScreenChanged();
+  MarkScreenChanged(r.x0, r.y0, r.x1, r.y1);
 }
 
 template <bool kCursorAware>

@@ -70,6 +70,12 @@ class Machine {
   // Tells the machine that the screen has changed, to be presented at the next poll point.
   // Implementations call CountScreenChange().
   virtual void ScreenChanged() = 0;
+  // The same for a change that lies inside the screen's columns [x0, x1) and rows [y0, y1): a
+  // machine that shows only what changed need look only there. By default, ScreenChanged.
+  virtual void ScreenAreaChanged(int x0, int y0, int x1, int y1) {
+    static_cast<void>(x0), static_cast<void>(y0), static_cast<void>(x1), static_cast<void>(y1);
+    ScreenChanged();
+  }
   // How many times the screen has changed; lets the event source tell whether a pass drew.
   std::uint64_t ScreenGeneration() const { return screen_generation_; }
 

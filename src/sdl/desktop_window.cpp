@@ -22,10 +22,15 @@ constexpr std::uint64_t kNoticeUs = 4'000'000;
 // that the desktop finds the entry's icon and name for the window.
 constexpr char kApplicationId[] = "ru.zemrak.Zemrak";
 
-void UpdateWindow(SDL_Window* window, const PixelRect& changed) {
-  if (changed.Empty()) return;
-  const SDL_Rect rect{changed.x, changed.y, changed.width, changed.height};
-  SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+// Shows the rectangles of the window's surface the presenter drew last.
+void UpdateWindow(SDL_Window* window, const ScreenPresenter& presenter) {
+  std::vector<SDL_Rect> rects;
+  for (const PixelRect& drawn : presenter.Drawn()) {
+    if (!drawn.Empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+  }
+  if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+  }
 }
 
 // The window's title for old window managers and its icon.
@@ -193,7 +198,7 @@ void DesktopWindow::ShowWithFirstFrame(ScreenPresenter& presenter,
     presenter.Forget();
     return;
   }
-  const PixelRect changed = presenter.Render(screen, surface, exposed_);
+  presenter.Render(screen, surface, exposed_);
   // On X11 the frame becomes the window's background instead, so that the display server paints
   // it itself the moment the window is mapped; otherwise the window would show what lay beneath
   // it (black, mostly) until an update reached it. The surface holds the same picture for the
@@ -204,7 +209,7 @@ void DesktopWindow::ShowWithFirstFrame(ScreenPresenter& presenter,
     background_picture_ = SetX11BackgroundPicture(window_, *surface);
   }
   Show();
-  if (!background_picture_) UpdateWindow(window_, changed);
+  if (!background_picture_) UpdateWindow(window_, presenter);
 }
 
 bool DesktopWindow::ShowFullscreenWithFirstFrame(ScreenPresenter& presenter,
@@ -238,7 +243,8 @@ bool DesktopWindow::ShowFullscreenWithFirstFrame(ScreenPresenter& presenter,
 
 void DesktopWindow::Present(ScreenPresenter& presenter, const std::vector<std::uint16_t>& screen) {
   presenter.SetFit(fit_);
-  UpdateWindow(window_, presenter.Render(screen, SDL_GetWindowSurface(window_), exposed_));
+  presenter.Render(screen, SDL_GetWindowSurface(window_), exposed_);
+  UpdateWindow(window_, presenter);
 }
 
 void DesktopWindow::KeepSettings() {

@@ -10,20 +10,78 @@
 namespace zemrak {
 
 PixelRect ChangedRectangle(const std::uint16_t* now, const std::uint16_t* before) {
+  return ChangedRectangle(now, before, {0, 0, kScreenWidth, kScreenHeight});
+}
+
+PixelRect ChangedRectangle(const std::uint16_t* now, const std::uint16_t* before,
+                           const PixelRect& within) {
+  const int from_x = std::max(within.x, 0);
+  const int to_x = std::min(within.x + within.width, kScreenWidth);
+  const int from_y = std::max(within.y, 0);
+  const int to_y = std::min(within.y + within.height, kScreenHeight);
   int x0 = kScreenWidth, x1 = 0, y0 = kScreenHeight, y1 = 0;
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = from_y; y < to_y && from_x < to_x; ++y) {
     const std::uint16_t* a = now + std::size_t(y) * kScreenWidth;
     const std::uint16_t* b = before + std::size_t(y) * kScreenWidth;
-    if (std::equal(a, a + kScreenWidth, b)) continue;
+    if (std::equal(a + from_x, a + to_x, b + from_x)) continue;
     y0 = std::min(y0, y);
     y1 = y + 1;
-    int first = 0, last = kScreenWidth - 1;
+    int first = from_x, last = to_x - 1;
     while (a[first] == b[first]) ++first;
     while (a[last] == b[last]) --last;
     x0 = std::min(x0, first);
     x1 = std::max(x1, last + 1);
   }
   if (y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+namespace {
+
+// What one more rectangle to draw and show costs, in unchanged screen pixels drawn instead.
+constexpr long long kBandCostPixels = 1024;
+// At most this many bands for one area; the last takes in the rest.
+constexpr std::size_t kMostBands = 16;
+
+long long Area(const PixelRect& r) { return r.Empty() ? 0 : 1LL * r.width * r.height; }
+
+}  // namespace
+
+std::vector<PixelRect> ChangedBands(const std::uint16_t* now, const std::uint16_t* before,
+                                    const PixelRect& within) {
+  const int from_x = std::max(within.x, 0);
+  const int to_x = std::min(within.x + within.width, kScreenWidth);
+  const int from_y = std::max(within.y, 0);
+  const int to_y = std::min(within.y + within.height, kScreenHeight);
+  std::vector<PixelRect> bands;
+  PixelRect band;
+  for (int y = from_y; y < to_y && from_x < to_x; ++y) {
+    const std::uint16_t* a = now + std::size_t(y) * kScreenWidth;
+    const std::uint16_t* b = before + std::size_t(y) * kScreenWidth;
+    if (std::equal(a + from_x, a + to_x, b + from_x)) continue;
+    int first = from_x, last = to_x - 1;
+    while (a[first] == b[first]) ++first;
+    while (a[last] == b[last]) --last;
+    const PixelRect row{first, y, last + 1 - first, 1};
+    const PixelRect joined = Union(band, row);
+    if (band.Empty() || bands.size() + 1 >= kMostBands ||
+        Area(joined) - Area(band) - Area(row) <= kBandCostPixels) {
+      band = joined;
+    } else {
+      bands.push_back(band);
+      band = row;
+    }
+  }
+  if (!band.Empty()) bands.push_back(band);
+  return bands;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -47,6 +105,55 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 }  // namespace
 
 ScreenPresenter::ScreenPresenter() : colours_(0x8000) {}
+
+namespace {
+
+// At most this many areas are kept apart between two draws; more are merged.
+constexpr std::size_t kMostTouchedAreas = 8;
+
+bool Contains(const PixelRect& outer, const PixelRect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+PixelRect OnScreen(const PixelRect& r) {
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.width, kScreenWidth);
+  const int y1 = std::min(r.y + r.height, kScreenHeight);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void ScreenPresenter::Touch(const PixelRect& area) {
+  touched_said_ = true;
+  PixelRect adding = OnScreen(area);
+  if (adding.Empty()) return;
+  for (;;) {
+    if (std::any_of(touched_.begin(), touched_.end(),
+                    [&adding](const PixelRect& r) { return Contains(r, adding); })) {
+      return;
+    }
+    std::erase_if(touched_, [&adding](const PixelRect& r) { return Contains(adding, r); });
+    if (touched_.size() < kMostTouchedAreas) break;
+    // Too many apart: the new one joins the area that grows least by it, and the union is added
+    // anew (it may now hold others).
+    auto least = touched_.begin();
+    long long least_growth = -1;
+    for (auto it = touched_.begin(); it != touched_.end(); ++it) {
+      const long long growth = Area(Union(*it, adding)) - Area(*it);
+      if (least_growth < 0 || growth < least_growth) {
+        least = it;
+        least_growth = growth;
+      }
+    }
+    adding = Union(*least, adding);
+    touched_.erase(least);
+  }
+  touched_.push_back(adding);
+}
 
 void ScreenPresenter::SetFit(ScreenFit fit) {
   if (fit != fit_) presented_.clear();
@@ -92,6 +199,7 @@ std::uint32_t ScreenPresenter::PictureValue(const SDL_Surface* picture, std::uin
 
 PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_Surface* picture,
                                   bool whole) {
+  drawn_.clear();
   if (!picture || picture->w <= 0 || picture->h <= 0) return {};
   const ScreenPlacement place = PlaceScreen(picture->w, picture->h, fit_);
   whole = whole || presented_.size() != screen.size() || place != placed_ || fit_ != placed_fit_ ||
@@ -124,18 +232,32 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
                std::any_of(rows_.begin(), rows_.end(), weighted);
   }
 
-  const PixelRect changed = whole ? PixelRect{0, 0, kScreenWidth, kScreenHeight}
-                                  : ChangedRectangle(screen.data(), presented_.data());
-  if (changed.Empty()) return {};
-  // The picture's pixels that show it: from the first whose blend reaches into it to the last
-  // that starts inside it.
-  const auto first_at = [](const std::vector<int>& source, int from) {
-    return int(std::lower_bound(source.begin(), source.end(), from) - source.begin());
-  };
-  const int dx0 = first_at(next_column_, changed.x);
-  const int dx1 = first_at(first_column_, changed.x + changed.width);
-  const int dy0 = first_at(next_row_, changed.y);
-  const int dy1 = first_at(first_row_, changed.y + changed.height);
+  const PixelRect everywhere{0, 0, kScreenWidth, kScreenHeight};
+  std::vector<PixelRect> changes;
+  if (whole) {
+    changes.push_back(everywhere);
+  } else {
+    for (const PixelRect& area : touched_said_ ? touched_ : std::vector<PixelRect>{everywhere}) {
+      const std::vector<PixelRect> bands = ChangedBands(screen.data(), presented_.data(), area);
+      changes.insert(changes.end(), bands.begin(), bands.end());
+    }
+  }
+  // What was said is looked at now; what is said from here on belongs to the next draw.
+  touched_said_ = false;
+  touched_.clear();
+  std::erase_if(changes, [](const PixelRect& r) { return r.Empty(); });
+  // Changes that overlap are drawn as one.
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    for (std::size_t j = i + 1; j < changes.size(); ++j) {
+      const PixelRect both = Union(changes[i], changes[j]);
+      if (Area(both) <= Area(changes[i]) + Area(changes[j])) {
+        changes[i] = both;
+        changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(j));
+        j = i;  // look at the others again against the larger one
+      }
+    }
+  }
+  if (changes.empty()) return {};
 
   if (whole) {
     // Black around the screen, which covers the rest.
@@ -149,7 +271,42 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
       if (border.w > 0 && border.h > 0) SDL_FillRect(picture, &border, black);
     }
   }
-  if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) return {};
+  if (SDL_MUSTLOCK(picture) && SDL_LockSurface(picture) != 0) {
+    presented_.clear();  // nothing was drawn: the next draw draws everything
+    return {};
+  }
+  for (const PixelRect& changed : changes) drawn_.push_back(Draw(screen, picture, changed));
+  if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
+  if (whole) {
+    presented_ = screen;
+    drawn_ = {{0, 0, picture->w, picture->h}};
+  } else {
+    // Only the changed rectangles differ from the screen as last drawn.
+    for (const PixelRect& changed : changes) {
+      for (int y = changed.y; y < changed.y + changed.height; ++y) {
+        const std::size_t first = std::size_t(y) * kScreenWidth + std::size_t(changed.x);
+        std::copy_n(screen.begin() + static_cast<std::ptrdiff_t>(first), changed.width,
+                    presented_.begin() + static_cast<std::ptrdiff_t>(first));
+      }
+    }
+  }
+  PixelRect all;
+  for (const PixelRect& r : drawn_) all = Union(all, r);
+  return all;
+}
+
+PixelRect ScreenPresenter::Draw(const std::vector<std::uint16_t>& screen, SDL_Surface* picture,
+                                const PixelRect& changed) {
+  const ScreenPlacement& place = placed_;
+  // The picture's pixels that show it: from the first whose blend reaches into it to the last
+  // that starts inside it.
+  const auto first_at = [](const std::vector<int>& source, int from) {
+    return int(std::lower_bound(source.begin(), source.end(), from) - source.begin());
+  };
+  const int dx0 = first_at(next_column_, changed.x);
+  const int dx1 = first_at(first_column_, changed.x + changed.width);
+  const int dy0 = first_at(next_row_, changed.y);
+  const int dy1 = first_at(first_row_, changed.y + changed.height);
   const int bytes_per_pixel = picture->format->BytesPerPixel;
   const auto colour = [&screen](int x, int y) {
     return ScreenColourRgb(screen[std::size_t(y) * kScreenWidth + std::size_t(x)] & 0x7FFF);
@@ -174,14 +331,8 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
     }
     const std::uint16_t* from = screen.data() + std::size_t(row_source.first) * kScreenWidth;
     if (!blended_ && bytes_per_pixel == 4) {
-      // Each picture pixel one screen pixel's colour: the common case, kept tight; a row that
-      // shows the same screen row as the one above is a copy of it.
+      // Each picture pixel one screen pixel's colour: the common case, kept tight.
       auto* to = reinterpret_cast<std::uint32_t*>(row);
-      if (dy > dy0 && rows_[std::size_t(dy - 1)].first == row_source.first) {
-        const auto* above = reinterpret_cast<const std::uint32_t*>(row - picture->pitch);
-        std::memcpy(to + dx0, above + dx0, std::size_t(dx1 - dx0) * sizeof(std::uint32_t));
-        continue;
-      }
       for (int dx = dx0; dx < dx1; ++dx) to[dx] = colours_[from[first_column_[dx]] & 0x7FFF];
       continue;
     }
@@ -207,16 +358,6 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
       }
     }
   }
-  if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
-  if (whole) {
-    presented_ = screen;
-  } else {
-    // Only the changed rows differ from the screen as last drawn.
-    const std::size_t first = std::size_t(changed.y) * kScreenWidth;
-    const std::size_t count = std::size_t(changed.height) * kScreenWidth;
-    std::copy_n(screen.begin() + first, count, presented_.begin() + first);
-  }
-  if (whole) return {0, 0, picture->w, picture->h};
   return {place.x + dx0, place.y + dy0, dx1 - dx0, dy1 - dy0};
 }
 

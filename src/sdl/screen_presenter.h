@@ -26,8 +26,19 @@ struct PixelRect {
 };
 
 // The smallest rectangle holding every pixel in which two screens (kScreenWidth x kScreenHeight
-// each) differ; empty when they are the same.
+// each) differ; empty when they are the same. Only the pixels inside `within` are compared.
 PixelRect ChangedRectangle(const std::uint16_t* now, const std::uint16_t* before);
+PixelRect ChangedRectangle(const std::uint16_t* now, const std::uint16_t* before,
+                           const PixelRect& within);
+
+// The pixels inside `within` in which two screens differ, as a few rectangles of rows one under
+// the other (bands), each as narrow as its rows allow: a row joins the band above it unless that
+// would take in many more unchanged pixels than a rectangle of its own costs.
+std::vector<PixelRect> ChangedBands(const std::uint16_t* now, const std::uint16_t* before,
+                                    const PixelRect& within);
+
+// The smallest rectangle holding both (either alone when the other is empty).
+PixelRect Union(const PixelRect& a, const PixelRect& b);
 
 // A screen pixel as 0x00RRGGBB, its five bits of each colour widened to eight.
 std::uint32_t ScreenColourRgb(std::uint16_t pixel);
@@ -42,10 +53,18 @@ class ScreenPresenter {
 
   // Draws what changed of the screen since the last draw (all of it, the borders black too, when
   // `whole` or the picture's size or format differs from the last one's, or nothing was drawn
-  // yet) into the picture; answers the picture's rectangle that changed (empty for none).
+  // yet) into the picture; answers the picture's rectangle that changed (empty for none): the
+  // smallest one holding the rectangles Drawn() lists.
   PixelRect Render(const std::vector<std::uint16_t>& screen, SDL_Surface* picture, bool whole);
+  // The picture's rectangles the last Render drew (none when nothing changed), each changed part
+  // of the screen apart where they lie apart: what must reach the window.
+  const std::vector<PixelRect>& Drawn() const { return drawn_; }
   // The next Render draws the whole picture.
   void Forget() { presented_.clear(); }
+  // Says that the screen's pixels in `area` may have changed since the last draw. Once something
+  // was said, the next Render looks for changes only in the areas said since the last draw (so a
+  // small change costs its own pixels, not a look at the whole screen); without it, everywhere.
+  void Touch(const PixelRect& area);
 
  private:
   // Where one placed column (or row) takes its colour from: the screen column `first`, blended
@@ -56,12 +75,18 @@ class ScreenPresenter {
     std::uint32_t weight = 0;
   };
   static std::vector<Source> Sources(int placed, int screen, int factor, ScreenFit fit);
+  // Draws the picture's pixels that show the screen's rectangle `changed`; answers them.
+  PixelRect Draw(const std::vector<std::uint16_t>& screen, SDL_Surface* picture,
+                 const PixelRect& changed);
   std::uint32_t PictureValue(const SDL_Surface* picture, std::uint32_t rgb) const;
 
   ScreenFit fit_ = ScreenFit::Whole;
   std::vector<std::uint32_t> colours_;          // 0RRRRRGGGGGBBBBB to the picture's format
   std::uint32_t format_ = 0;                    // the format colours_ was made for
   std::vector<std::uint16_t> presented_;        // the screen as last drawn; empty: none yet
+  bool touched_said_ = false;                   // Touch was called since the last draw
+  std::vector<PixelRect> touched_;              // the areas it named, a few, none inside another
+  std::vector<PixelRect> drawn_;                // the picture's rectangles the last draw drew
   ScreenPlacement placed_;                      // where it was drawn
   ScreenFit placed_fit_ = ScreenFit::Whole;     // and how
   std::vector<Source> columns_;                 // the sources of each placed column

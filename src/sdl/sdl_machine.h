@@ -51,6 +51,10 @@ class SdlMachine final : public MouseDriverMachine {
   void CloseScreen() override;
   std::uint16_t* ScreenPixels() override { return screen_.data(); }
   void ScreenChanged() override {
+    ScreenAreaChanged(0, 0, kScreenWidth, kScreenHeight);
+  }
+  void ScreenAreaChanged(int x0, int y0, int x1, int y1) override {
+    presenter_.Touch({x0, y0, x1 - x0, y1 - y0});
     changed_ = true;
     CountScreenChange();
   }

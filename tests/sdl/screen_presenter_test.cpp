@@ -173,6 +173,127 @@ TEST(ScreenPresenter, DrawsTheScreenScaledInEveryPixelFormatAndThenOnlyWhatChang
   }
 }
 
+// Whether the two pictures (of one size and format) hold the same bytes; "" or the first row
+// that differs.
+std::string FirstDifferentRow(SDL_Surface* a, SDL_Surface* b) {
+  const int row_bytes = a->w * a->format->BytesPerPixel;
+  for (int y = 0; y < a->h; ++y) {
+    if (std::memcmp(static_cast<const std::uint8_t*>(a->pixels) + std::size_t(y) * a->pitch,
+                    static_cast<const std::uint8_t*>(b->pixels) + std::size_t(y) * b->pitch,
+                    std::size_t(row_bytes)) != 0) {
+      return std::to_string(y);
+    }
+  }
+  return "";
+}
+
+TEST(ScreenPresenter, AScreenChangedWhereItWasSaidIsDrawnAsAWholeDrawWouldDrawIt) {
+  struct Area {
+    int x, y, width, height;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Area> changed;  // each area's pixels changed and said (Touch)
+    std::vector<Area> said;     // said too, but left as they were
+    std::size_t rectangles;     // the picture's rectangles drawn
+  };
+  const Case cases[] = {
+      {"a few rows", {{0, 200, 640, 3}}, {}, 1},
+      {"a small item", {{448, 345, 192, 135}}, {}, 1},
+      {"an item and the pointer redrawn as it was", {{448, 345, 192, 135}}, {{600, 60, 17, 22}}, 1},
+      {"two items apart", {{1, 312, 200, 160}, {448, 345, 192, 135}}, {}, 2},
+      {"overlapping", {{100, 100, 50, 50}, {120, 120, 50, 50}}, {}, 1},
+      {"one inside another", {{100, 100, 200, 200}, {150, 150, 10, 10}}, {}, 1},
+      {"the screen's edges, and beyond", {{-20, -20, 40, 40}, {630, 470, 40, 40}}, {}, 2},
+      {"more areas than are kept apart",
+       {{0, 0, 8, 8},
+        {60, 0, 8, 8},
+        {120, 0, 8, 8},
+        {180, 0, 8, 8},
+        {240, 0, 8, 8},
+        {300, 0, 8, 8},
+        {360, 0, 8, 8},
+        {420, 0, 8, 8},
+        {480, 0, 8, 8},
+        {540, 400, 8, 8},
+        {600, 470, 40, 10}},
+       {},
+       0},
+      {"said, nothing changed", {}, {{0, 0, 640, 480}}, 0},
+  };
+  struct Picturing {
+    int width, height;
+    std::uint32_t format;
+    ScreenFit fit;
+  };
+  const Picturing picturings[] = {
+      {1280, 960, SDL_PIXELFORMAT_RGB888, ScreenFit::Whole},
+      {1920, 1200, SDL_PIXELFORMAT_RGB888, ScreenFit::Whole},
+      {1920, 1200, SDL_PIXELFORMAT_ARGB8888, ScreenFit::Sharp},
+      {640, 480, SDL_PIXELFORMAT_RGB565, ScreenFit::Whole},
+      {700, 500, SDL_PIXELFORMAT_RGB24, ScreenFit::Sharp},
+  };
+  for (const Picturing& p : picturings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height) + " " +
+                   SDL_GetPixelFormatName(p.format) + (p.fit == ScreenFit::Sharp ? " sharp" : "") +
+                   ": " + c.what);
+      const Picture partly = MakePicture(p.width, p.height, p.format);
+      const Picture whole = MakePicture(p.width, p.height, p.format);
+      ASSERT_NE(partly, nullptr);
+      ASSERT_NE(whole, nullptr);
+      ScreenPresenter presenter;
+      presenter.SetFit(p.fit);
+      Screen screen = PatternScreen();
+      presenter.Render(screen, partly.get(), false);
+      for (const Area& a : c.changed) {
+        for (int y = std::max(a.y, 0); y < std::min(a.y + a.height, kScreenHeight); ++y) {
+          for (int x = std::max(a.x, 0); x < std::min(a.x + a.width, kScreenWidth); ++x) {
+            At(screen, x, y) ^= 0x5A5A;
+          }
+        }
+        presenter.Touch({a.x, a.y, a.width, a.height});
+      }
+      for (const Area& a : c.said) presenter.Touch({a.x, a.y, a.width, a.height});
+      const PixelRect bounds = presenter.Render(screen, partly.get(), false);
+      if (c.rectangles > 0) EXPECT_EQ(presenter.Drawn().size(), c.rectangles);
+      EXPECT_EQ(presenter.Drawn().empty(), c.changed.empty());
+      EXPECT_EQ(bounds.Empty(), c.changed.empty());
+      for (const PixelRect& r : presenter.Drawn()) {
+        EXPECT_EQ(Union(bounds, r), bounds);
+      }
+      ScreenPresenter fresh;
+      fresh.SetFit(p.fit);
+      fresh.Render(screen, whole.get(), false);
+      EXPECT_EQ(FirstDifferentRow(partly.get(), whole.get()), "");
+      // Nothing is left over for the next draw.
+      EXPECT_EQ(presenter.Render(screen, partly.get(), false), PixelRect{});
+    }
+  }
+}
+
+TEST(ScreenPresenter, OnlyTheAreasSaidAreLookedAtOnceSomethingWasSaid) {
+  const Picture picture = MakePicture(1280, 960, SDL_PIXELFORMAT_RGB888);
+  ASSERT_NE(picture, nullptr);
+  ScreenPresenter presenter;
+  Screen screen = PatternScreen();
+  presenter.Render(screen, picture.get(), false);
+  At(screen, 10, 10) ^= 0x7FFF;
+  At(screen, 500, 400) ^= 0x7FFF;
+  presenter.Touch({500, 400, 1, 1});
+  EXPECT_EQ(presenter.Render(screen, picture.get(), false), (PixelRect{1000, 800, 2, 2}));
+  // Nothing said: everywhere, and the pixel at (10, 10) is found.
+  EXPECT_EQ(presenter.Render(screen, picture.get(), false), (PixelRect{20, 20, 2, 2}));
+  EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+  // What was said before a draw that could not draw (no picture) is kept for the next one.
+  At(screen, 300, 200) ^= 0x7FFF;
+  presenter.Touch({300, 200, 1, 1});
+  EXPECT_EQ(presenter.Render(screen, nullptr, false), PixelRect{});
+  EXPECT_TRUE(presenter.Drawn().empty());
+  EXPECT_EQ(presenter.Render(screen, picture.get(), false), (PixelRect{600, 400, 2, 2}));
+  EXPECT_EQ(FirstWrongPixel(screen, picture.get()), "");
+}
+
 TEST(ScreenPresenter, APictureOfAnotherSizeOrFormatIsDrawnWhole) {
   ScreenPresenter presenter;
   const Screen screen = PatternScreen();
