@@ -25,6 +25,7 @@ static_assert(4 + kFramePixelBytes <= kAnimatedFrameBytes);
 void AnimatedPicture::Init(const std::string& file_name, const Rect& bounds, std::int32_t offset,
                            std::int32_t end_offset) {
   Bounds = bounds;
+  composed_frame_pos_ = -1;
   Current = 1;
   FrameCount = 0;
   FramePos.fill(0);
@@ -60,6 +61,7 @@ void AnimatedPicture::Init(const std::string& file_name, const Rect& bounds, std
 void AnimatedPicture::Done() {
   if (FrameCount > 0) CutArenaBack(FramePos[0]);
   FrameCount = 0;
+  composed_frame_pos_ = -1;
   View::Done();
 }
 
@@ -67,16 +69,22 @@ void AnimatedPicture::Draw() {
   if (FrameCount == 0) return;
   const std::uint16_t shown = std::clamp<std::uint16_t>(Current, 1, FrameCount);
   const Point at{Bounds.ax, Bounds.ay};
-  ExtractRegion(TheSharedPictures().BackgroundPos,
-                Rect{at.x, at.y, static_cast<std::int16_t>(at.x + kAnimatedFrameWidth),
-                     static_cast<std::int16_t>(at.y + kAnimatedFrameHeight)},
-                background_);
-  std::memset(stored_.data(), 0, stored_.size());
-  Arena().Seek(FramePos[shown - 1]);
-  Arena().Read(stored_);
-  SetImageSize(kAnimatedFrameWidth, kAnimatedFrameHeight, frame_);
-  std::memcpy(frame_.Pixels(), stored_.data() + 4, kFramePixelBytes);
-  OverlayImage(frame_, background_);
+  // The background and the frames stay where they are in the Arena while the item lives, so the
+  // same frame at the same place composes the same picture.
+  if (composed_frame_pos_ != FramePos[shown - 1] || !(composed_at_ == at)) {
+    ExtractRegion(TheSharedPictures().BackgroundPos,
+                  Rect{at.x, at.y, static_cast<std::int16_t>(at.x + kAnimatedFrameWidth),
+                       static_cast<std::int16_t>(at.y + kAnimatedFrameHeight)},
+                  background_);
+    std::memset(stored_.data(), 0, stored_.size());
+    Arena().Seek(FramePos[shown - 1]);
+    Arena().Read(stored_);
+    SetImageSize(kAnimatedFrameWidth, kAnimatedFrameHeight, frame_);
+    std::memcpy(frame_.Pixels(), stored_.data() + 4, kFramePixelBytes);
+    OverlayImage(frame_, background_);
+    composed_frame_pos_ = FramePos[shown - 1];
+    composed_at_ = at;
+  }
   // The part of the area on the screen; what lies beyond its edges is never shown.
   const int visible_w = std::clamp(kScreenWidth - at.x, 0, int{kAnimatedFrameWidth});
   const int visible_h = std::clamp(kScreenHeight - at.y, 0, int{kAnimatedFrameHeight});

@@ -47,7 +47,12 @@ class AnimatedPicture : public View {
   static void Wait(std::uint32_t ms);
 
  private:
+  // The frame laid over the background as last drawn, and which frame at which place it is (a
+  // draw of the same frame at the same place lays it anew only when the screen no longer shows
+  // it); -1: none.
   ImageBlock background_{kAnimatedFrameWidth * kAnimatedFrameHeight};
+  std::int32_t composed_frame_pos_ = -1;
+  Point composed_at_{};
   ImageBlock frame_{kAnimatedFrameWidth * kAnimatedFrameHeight};
   ImageBlock on_screen_{kAnimatedFrameWidth * kAnimatedFrameHeight};
   // A stored frame as read from the Arena, kept from one draw to the next.
