@@ -17,7 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -108,9 +110,25 @@ void BM_AnimatedItemsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedItemsMemcpy)->Unit(benchmark::kMillisecond);
 
-// The CPU seconds (user and system) another process has used, from /proc; 0 when unknown.
+// The CPU seconds (user and system) another process has used, from /proc: the scheduler's own
+// count of each of its threads' time on a processor, in nanoseconds, where the kernel keeps it,
+// else the process's status in clock ticks (a hundredth of a second, too coarse for a process
+// that uses a few milliseconds a second); 0 when unknown.
 double ProcessCpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  double nanoseconds = 0;
+  bool counted = false;
+  for (const auto& task : fs::directory_iterator(process + "/task", ec)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double on_cpu = 0;
+    if (schedstat >> on_cpu) {
+      nanoseconds += on_cpu;
+      counted = true;
+    }
+  }
+  if (counted && nanoseconds > 0) return nanoseconds / 1e9;
+  std::ifstream in(process + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The fields after the command name in parentheses: state is field 3, utime 14, stime 15.
   const auto close = stat.rfind(')');
