@@ -226,6 +226,7 @@ PixelRect ScreenPresenter::Render(const std::vector<std::uint16_t>& screen, SDL_
       }
     };
     split(columns_, first_column_, next_column_);
+    column_factor_ = place.width == kScreenWidth * factor ? factor : 0;
     split(rows_, first_row_, next_row_);
     const auto weighted = [](const Source& source) { return source.weight != 0; };
     blended_ = std::any_of(columns_.begin(), columns_.end(), weighted) ||
@@ -333,6 +334,13 @@ PixelRect ScreenPresenter::Draw(const std::vector<std::uint16_t>& screen, SDL_Su
     if (!blended_ && bytes_per_pixel == 4) {
       // Each picture pixel one screen pixel's colour: the common case, kept tight.
       auto* to = reinterpret_cast<std::uint32_t*>(row);
+      if (column_factor_ == 2 && dx0 % 2 == 0 && dx1 % 2 == 0) {
+        // Twice as large (the usual window): each screen pixel's colour looked up once.
+        for (int dx = dx0; dx < dx1; dx += 2) {
+          to[dx] = to[dx + 1] = colours_[from[dx / 2] & 0x7FFF];
+        }
+        continue;
+      }
       for (int dx = dx0; dx < dx1; ++dx) to[dx] = colours_[from[first_column_[dx]] & 0x7FFF];
       continue;
     }

@@ -94,6 +94,7 @@ class ScreenPresenter {
   std::vector<int> first_column_, next_column_;  // the same, for searching
   std::vector<int> first_row_, next_row_;
   bool blended_ = false;  // some placed pixels blend two screen pixels
+  int column_factor_ = 0;  // each screen column shown this many times over; 0: not all alike
 };
 
 }  // namespace zemrak

@@ -256,7 +256,9 @@ TEST(ScreenPresenter, AScreenChangedWhereItWasSaidIsDrawnAsAWholeDrawWouldDrawIt
       }
       for (const Area& a : c.said) presenter.Touch({a.x, a.y, a.width, a.height});
       const PixelRect bounds = presenter.Render(screen, partly.get(), false);
-      if (c.rectangles > 0) EXPECT_EQ(presenter.Drawn().size(), c.rectangles);
+      if (c.rectangles > 0) {
+        EXPECT_EQ(presenter.Drawn().size(), c.rectangles);
+      }
       EXPECT_EQ(presenter.Drawn().empty(), c.changed.empty());
       EXPECT_EQ(bounds.Empty(), c.changed.empty());
       for (const PixelRect& r : presenter.Drawn()) {
