@@ -15,8 +15,9 @@ inline constexpr std::uint32_t kHoverSlowStepMs = 100;
 class HoverAnimation : public AnimatedPicture {
  public:
   // Every event moves the animation one frame towards open (pointer inside) or closed (outside)
-  // and waits, which paces it: 50 ms inside, 100 ms outside. At rest, closed with the pointer
-  // away, it neither draws nor waits, so the cover answers at once and sleeps between ticks.
+  // and waits, which paces it: 50 ms inside, 100 ms outside. Closed with the pointer away it still
+  // draws frame 1 and waits 100 ms at every event, which holds the whole cover to about ten passes
+  // a second.
   void HandleEvent(Event& event) override;
 };
 
