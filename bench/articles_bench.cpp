@@ -176,32 +176,44 @@ class TimedArticle : public ArticleView {
   std::uint64_t pressed_us_ = 0, rested_since_us_ = 0, drawn_generation_ = 0;
 };
 
-void MeasureKeyToPresent() {
+// Opens the sample's longest article (so that every PgDn and PgUp changes the page) full screen
+// as a View of type V on the desktop machine under Xvfb, runs it to its end and hands it to
+// `read` before it is released; false, with the line said, when there is no Xvfb.
+template <typename V, typename Read>
+bool RunLongestArticleInWindow(const char* what, Read&& read) {
   const auto xvfb = FindXvfb();
   VirtualDisplay display;
   if (!xvfb || !display.Start(*xvfb)) {
-    std::printf("articles key press to presented page (desktop): skipped, no Xvfb\n");
-    return;
+    std::printf("%s (desktop): skipped, no Xvfb\n", what);
+    return false;
   }
   TempDir dir;
   dir.Write(kDataFileName, SampleDataFile());
   XmsDriver xms;
   InstallMachine(CreateDesktopMachine());
   auto* machine = dynamic_cast<SdlMachine*>(&TheMachine());
-  std::vector<double> latencies, drawn;
   {
     Application application;
     application.Init();
-    TimedArticle view(*machine);
-    // The sample's longest article, so that every PgDn and PgUp changes the page.
+    V view(*machine);
     view.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
               ArticlePlace::FullScreen);
     view.Execute();
-    latencies = view.latencies_ms;
-    drawn = view.drawn_ms;
+    read(view);
     application.Done();
   }
   InstallMachine(nullptr);
+  return true;
+}
+
+void MeasureKeyToPresent() {
+  std::vector<double> latencies, drawn;
+  const bool ran = RunLongestArticleInWindow<TimedArticle>(
+      "articles key press to presented page", [&](const TimedArticle& view) {
+        latencies = view.latencies_ms;
+        drawn = view.drawn_ms;
+      });
+  if (!ran) return;
   if (latencies.empty()) {
     std::printf("articles key press to presented page (desktop): no presses measured\n");
     return;
@@ -302,29 +314,11 @@ class HeldKeyArticle : public ArticleView {
 };
 
 void MeasureHeldKeyToPresent() {
-  const auto xvfb = FindXvfb();
-  VirtualDisplay display;
-  if (!xvfb || !display.Start(*xvfb)) {
-    std::printf("articles key presses 15-30 ms apart (desktop): skipped, no Xvfb\n");
-    return;
-  }
-  TempDir dir;
-  dir.Write(kDataFileName, SampleDataFile());
-  XmsDriver xms;
-  InstallMachine(CreateDesktopMachine());
-  auto* machine = dynamic_cast<SdlMachine*>(&TheMachine());
   std::vector<double> latencies;
-  {
-    Application application;
-    application.Init();
-    HeldKeyArticle view(*machine);
-    view.Init(kDataFileName, 5, Rect{0, 0, 640, 480}, TheSharedPictures().DimBackgroundPos,
-              ArticlePlace::FullScreen);
-    view.Execute();
-    latencies = view.latencies_ms;
-    application.Done();
-  }
-  InstallMachine(nullptr);
+  const bool ran = RunLongestArticleInWindow<HeldKeyArticle>(
+      "articles key presses 15-30 ms apart",
+      [&](const HeldKeyArticle& view) { latencies = view.latencies_ms; });
+  if (!ran) return;
   if (latencies.empty()) {
     std::printf("articles key presses 15-30 ms apart (desktop): no presses measured\n");
     return;
