@@ -42,18 +42,7 @@ std::vector<std::uint8_t> LinkIssue(Route route, std::size_t bytes) {
   const std::vector<std::vector<SectionItem>> sections = {
       {Entry(2, "A list of lists, its titles longer than the narrowest panel's", 2)},
       {Entry(1, "Listed", 2)}};
-  for (const auto& items : sections) {
-    SectionBlock block;
-    block.Items = items;
-    std::vector<std::uint8_t> bytes_of_block;
-    block.AppendTo(bytes_of_block);
-    writer.AddSection(bytes_of_block);
-  }
-  SectionBlock cover;
-  for (int k = 0; k < 4; ++k) cover.Items.push_back(Entry(2, "Cover", 1));
-  std::vector<std::uint8_t> cover_bytes;
-  cover.AppendTo(cover_bytes);
-  writer.AddFor(&DataFileHeader::CoverBlockOffset, cover_bytes);
+  AddSectionsAndCover(writer, sections, {1, 1, 1, 1});
   return writer.Build();
 }
 
@@ -148,21 +137,12 @@ TEST(LinkMemory, ListsThatHoldEachOtherInEveryOrderAreWalkedInBoundedTime) {
   contents.articles = {NumberedArticle("Info", 3).Serialize()};
   DataFileWriter writer = ArticlesDataFile(contents);
   constexpr std::uint16_t kSections = 40;
-  for (std::uint16_t n = 1; n <= kSections; ++n) {
-    SectionBlock block;
-    block.Items.push_back(Entry(1, "Info", 1));
-    for (std::uint16_t target = 1; target <= kSections; ++target) {
-      block.Items.push_back(Entry(2, "List", target));
-    }
-    std::vector<std::uint8_t> bytes;
-    block.AppendTo(bytes);
-    writer.AddSection(bytes);
+  std::vector<SectionItem> every_list = {Entry(1, "Info", 1)};
+  for (std::uint16_t target = 1; target <= kSections; ++target) {
+    every_list.push_back(Entry(2, "List", target));
   }
-  SectionBlock cover;
-  for (int k = 0; k < 4; ++k) cover.Items.push_back(Entry(2, "Cover", 1));
-  std::vector<std::uint8_t> cover_bytes;
-  cover.AppendTo(cover_bytes);
-  writer.AddFor(&DataFileHeader::CoverBlockOffset, cover_bytes);
+  AddSectionsAndCover(writer, std::vector<std::vector<SectionItem>>(kSections, every_list),
+                      {1, 1, 1, 1});
   const std::vector<std::uint8_t> file = writer.Build();
   const std::vector<std::string> first = LinkWarnings(file);
   EXPECT_EQ(LinkWarnings(file), first);

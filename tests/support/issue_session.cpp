@@ -23,9 +23,9 @@ std::vector<SectionItem> Entries(std::size_t count, std::uint8_t kind) {
   return items;
 }
 
-DataFileWriter SectionsDataFile(const std::vector<std::vector<SectionItem>>& sections,
-                                std::array<std::uint16_t, 4> cover_targets) {
-  DataFileWriter writer = SharedPicturesDataFile();
+void AddSectionsAndCover(DataFileWriter& writer,
+                         const std::vector<std::vector<SectionItem>>& sections,
+                         std::array<std::uint16_t, 4> cover_targets) {
   for (const auto& items : sections) {
     SectionBlock block;
     block.Items = items;
@@ -38,6 +38,12 @@ DataFileWriter SectionsDataFile(const std::vector<std::vector<SectionItem>>& sec
   std::vector<std::uint8_t> bytes;
   cover.AppendTo(bytes);
   writer.AddFor(&DataFileHeader::CoverBlockOffset, bytes);
+}
+
+DataFileWriter SectionsDataFile(const std::vector<std::vector<SectionItem>>& sections,
+                                std::array<std::uint16_t, 4> cover_targets) {
+  DataFileWriter writer = SharedPicturesDataFile();
+  AddSectionsAndCover(writer, sections, cover_targets);
   return writer;
 }
 

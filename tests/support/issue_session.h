@@ -20,6 +20,12 @@ namespace zemrak::test_support {
 SectionItem Entry(std::uint8_t kind, const std::string& title, std::uint16_t target = 1);
 std::vector<SectionItem> Entries(std::size_t count, std::uint8_t kind = 1);
 
+// Adds the sections (numbered from 1) and a cover whose entries 0 to 3 open sections
+// cover_targets[k] to a data file being written.
+void AddSectionsAndCover(DataFileWriter& writer,
+                         const std::vector<std::vector<SectionItem>>& sections,
+                         std::array<std::uint16_t, 4> cover_targets = {1, 2, 3, 4});
+
 // The fixture's data file with the given sections (numbered from 1) and a cover whose entries
 // 0 to 3 open sections cover_targets[k].
 DataFileWriter SectionsDataFile(const std::vector<std::vector<SectionItem>>& sections,
