@@ -3,7 +3,8 @@
 //     under Xvfb (goal: below 50 ms headless; the display server's own start is not counted);
 //   issue animated items built (decode and conversion of every frame)/memcpy of their pixels: N.NNx
 //   issue desktop idle cover (the pointer away from the exit item), the reader's CPU and the X
-//     server's together: N.NN% of one core   (goal < 0.5%)
+//     server's together: N.NN% of one core   (goal < 0.5%); counted from the cover's first
+//     drawing, and again from its second second on, once drawn and the pointer moved
 //   issue desktop information item with the pointer on the exit item: N.N frames a second
 //     (goal 18.2, one a timer tick)
 #include <SDL.h>
@@ -149,8 +150,9 @@ double ProcessCpuSecondsOf(pid_t pid) {
 class Ender : public View {
  public:
   Ender(double seconds, std::function<double()> now, Point pointer = {-1, -1},
-        const LoopAnimation* info = nullptr, double settle_seconds = 0)
-      : start_(now()),
+        const LoopAnimation* info = nullptr, double settle_seconds = 0, pid_t server = -1)
+      : server_(server),
+        start_(now()),
         end_(start_ + seconds),
         settle_(start_ + settle_seconds),
         now_(std::move(now)),
@@ -161,6 +163,11 @@ class Ender : public View {
     if (pointer_.x >= 0) {
       PointAt(pointer_);
       pointer_ = {-1, -1};
+    }
+    if (now >= settle_ && settled_at < 0) {
+      settled_at = now;
+      settled_cpu_seconds = bench::ProcessCpuSeconds();
+      settled_server_cpu_seconds = server_ > 0 ? ProcessCpuSecondsOf(server_) : 0;
     }
     if (info_ && now >= settle_) {
       if (counted_since_ == 0) {
@@ -175,6 +182,10 @@ class Ender : public View {
   }
   int frames = 0;
   double counted_seconds = 0;
+  // When the settling ended, and the CPU seconds of the reader and of the X server then.
+  double settled_at = -1;
+  double settled_cpu_seconds = 0;
+  double settled_server_cpu_seconds = 0;
 
  private:
   // The desktop's pointer over a screen pixel of the window.
@@ -189,6 +200,7 @@ class Ender : public View {
                        place.y + (2 * pixel.y + 1) * place.height / (2 * kScreenHeight));
   }
 
+  pid_t server_;
   double start_, end_, settle_;
   std::function<double()> now_;
   Point pointer_;
@@ -201,6 +213,10 @@ struct CoverRun {
   double cpu_seconds = 0;
   double clock_seconds = 0;
   double server_cpu_seconds = 0;
+  // The same from the second second on: the cover drawn, the pointer moved.
+  double settled_cpu_seconds = 0;
+  double settled_clock_seconds = 0;
+  double settled_server_cpu_seconds = 0;
   double info_frames_per_second = 0;
 };
 
@@ -216,7 +232,7 @@ CoverRun RunCover(double seconds, const std::function<double()>& now, Point poin
   for (View* view = application.First; view; view = view->Next) {
     if (!info) info = dynamic_cast<const LoopAnimation*>(view);
   }
-  auto ender = std::make_unique<Ender>(seconds, now, pointer, info, 1.0);
+  auto ender = std::make_unique<Ender>(seconds, now, pointer, info, 1.0, server);
   const Ender& meter = *ender;
   application.Insert(std::move(ender));
   const double server_start = server > 0 ? ProcessCpuSecondsOf(server) : 0;
@@ -226,6 +242,12 @@ CoverRun RunCover(double seconds, const std::function<double()>& now, Point poin
   run.cpu_seconds = bench::ProcessCpuSeconds() - cpu_start;
   run.clock_seconds = now() - start;
   run.server_cpu_seconds = server > 0 ? ProcessCpuSecondsOf(server) - server_start : 0;
+  if (meter.settled_at >= 0) {
+    run.settled_cpu_seconds = bench::ProcessCpuSeconds() - meter.settled_cpu_seconds;
+    run.settled_clock_seconds = now() - meter.settled_at;
+    run.settled_server_cpu_seconds =
+        server > 0 ? ProcessCpuSecondsOf(server) - meter.settled_server_cpu_seconds : 0;
+  }
   run.info_frames_per_second = meter.counted_seconds > 0 ? meter.frames / meter.counted_seconds : 0;
   application.Done();
   return run;
@@ -257,6 +279,15 @@ void MeasureDesktop() {
       "issue desktop idle cover (pointer away from the exit item), 20 s: reader %.2f%% + X server "
       "%.2f%% = %.2f%% of one core  (goal < 0.5%% together)\n",
       100 * reader, 100 * server, 100 * (reader + server));
+  if (idle.settled_clock_seconds > 0) {
+    const double settled_reader = idle.settled_cpu_seconds / idle.settled_clock_seconds;
+    const double settled_server = idle.settled_server_cpu_seconds / idle.settled_clock_seconds;
+    std::printf(
+        "issue desktop idle cover once drawn (from its second second on), %.0f s: reader %.2f%% + "
+        "X server %.2f%% = %.2f%% of one core\n",
+        idle.settled_clock_seconds, 100 * settled_reader, 100 * settled_server,
+        100 * (settled_reader + settled_server));
+  }
   std::printf(
       "issue desktop information item with the pointer on the exit item: %.1f frames a second, "
       "%.2fx one a timer tick  (goal 18.2, 1.00x)\n",

@@ -76,11 +76,12 @@ void AnimatedPicture::Draw() {
                   Rect{at.x, at.y, static_cast<std::int16_t>(at.x + kAnimatedFrameWidth),
                        static_cast<std::int16_t>(at.y + kAnimatedFrameHeight)},
                   background_);
-    std::memset(stored_.data(), 0, stored_.size());
-    Arena().Seek(FramePos[shown - 1]);
-    Arena().Read(stored_);
+    // The frame's pixels straight from its record (their 4 bytes of size before them); a frame
+    // that cannot be read shows as transparent.
     SetImageSize(kAnimatedFrameWidth, kAnimatedFrameHeight, frame_);
-    std::memcpy(frame_.Pixels(), stored_.data() + 4, kFramePixelBytes);
+    Arena().Seek(FramePos[shown - 1] + 4);
+    Arena().Read({reinterpret_cast<std::uint8_t*>(frame_.Pixels()), kFramePixelBytes});
+    if (!Arena().Ok || Arena().Failed()) ClearPixels(frame_.Pixels(), frame_.PixelCount());
     OverlayImage(frame_, background_);
     composed_frame_pos_ = FramePos[shown - 1];
     composed_at_ = at;
@@ -88,11 +89,7 @@ void AnimatedPicture::Draw() {
   // The part of the area on the screen; what lies beyond its edges is never shown.
   const int visible_w = std::clamp(kScreenWidth - at.x, 0, int{kAnimatedFrameWidth});
   const int visible_h = std::clamp(kScreenHeight - at.y, 0, int{kAnimatedFrameHeight});
-  GetImage(at.x, at.y, kAnimatedFrameWidth, kAnimatedFrameHeight, on_screen_);
-  bool same = true;
-  for (int y = 0; y < visible_h && same; ++y) {
-    same = std::equal(background_.Row(y), background_.Row(y) + visible_w, on_screen_.Row(y));
-  }
+  const bool same = ScreenShowsImage(at.x, at.y, background_, visible_w, visible_h);
   if (!same) PutImage(at.x, at.y, background_);
 }
 

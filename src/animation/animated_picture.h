@@ -54,9 +54,6 @@ class AnimatedPicture : public View {
   std::int32_t composed_frame_pos_ = -1;
   Point composed_at_{};
   ImageBlock frame_{kAnimatedFrameWidth * kAnimatedFrameHeight};
-  ImageBlock on_screen_{kAnimatedFrameWidth * kAnimatedFrameHeight};
-  // A stored frame as read from the Arena, kept from one draw to the next.
-  std::vector<std::uint8_t> stored_ = std::vector<std::uint8_t>(kAnimatedFrameBytes);
 };
 
 }  // namespace zemrak

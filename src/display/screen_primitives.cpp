@@ -132,6 +132,44 @@ void GetImage(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h, 
   GetRows<true>(x, y, w, h, image);
 }
 
+bool ScreenShowsImage(std::int16_t x, std::int16_t y, const ImageBlock& image, int w, int h) {
+  w = std::clamp<int>(w, 0, image.Width());
+  h = std::clamp<int>(h, 0, image.Height());
+  const auto all_transparent = [](const Pixel* pixels, int count) {
+    return std::all_of(pixels, pixels + std::max(count, 0),
+                       [](Pixel p) { return p == kTransparent; });
+  };
+  const auto same = [](const Pixel* a, const Pixel* b, int count) {
+    return count <= 0 || std::memcmp(a, b, std::size_t(count) * sizeof(Pixel)) == 0;
+  };
+  // The image's columns [c0, c1) lie on the screen.
+  const int c0 = std::clamp(-int{x}, 0, w);
+  const int c1 = std::clamp(kScreenWidth - int{x}, c0, w);
+  const Pixel* screen = ScreenMemory();
+  const ImageBlock& save = CursorSave();
+  const CursorPosition cursor = TheCursorPosition();
+  for (int row = 0; row < h; ++row) {
+    const Pixel* pixels = image.Row(row);
+    const int sy = y + row;
+    if (sy < 0 || sy >= kScreenHeight) {
+      if (!all_transparent(pixels, w)) return false;
+      continue;
+    }
+    if (!all_transparent(pixels, c0) || !all_transparent(pixels + c1, w - c1)) return false;
+    const int x0 = x + c0, x1 = x + c1;
+    const Pixel* screen_row = ScreenRow(screen, sy);
+    const RowSplit split = SplitAtCursor(sy, x0, x1);
+    if (!same(pixels + (x0 - x), screen_row + x0, split.a - x0)) return false;
+    if (split.a < split.b &&
+        !same(pixels + (split.a - x), save.Row(sy - cursor.y) + (split.a - cursor.x),
+              split.b - split.a)) {
+      return false;
+    }
+    if (!same(pixels + (split.b - x), screen_row + split.b, x1 - split.b)) return false;
+  }
+  return true;
+}
+
 void RawPutImage(std::int16_t x, std::int16_t y, const ImageBlock& image) {
   ScreenBusyScope busy;
   PutRows<false, false>(x, y, image);

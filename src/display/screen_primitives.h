@@ -17,6 +17,10 @@ void PutImageTransparent(std::int16_t x, std::int16_t y, const ImageBlock& image
 // Sizes the image w x h and reads the screen rectangle at (x, y) into it as the screen would look
 // without the cursor. Pixels outside the screen read as 0.
 void GetImage(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h, ImageBlock& image);
+// Whether GetImage of the image's size at (x, y) would read the image's own pixels in the first
+// `w` columns of its first `h` rows. It looks at the screen (and the cursor's saved background)
+// in place, copying nothing.
+bool ScreenShowsImage(std::int16_t x, std::int16_t y, const ImageBlock& image, int w, int h);
 
 // Plain copies that ignore the cursor box; the puts raise ScreenBusy while they run.
 void RawPutImage(std::int16_t x, std::int16_t y, const ImageBlock& image);

@@ -172,6 +172,39 @@ TEST_F(CursorTest, GetImageReturnsThePictureWithoutTheCursor) {
   EXPECT_EQ(image.At(15, 12), CursorImage().At(4, 3));
 }
 
+// ScreenShowsImage answers what comparing with GetImage's copy would, around the cursor box and
+// at the screen's edges: an image read there matches, and a change to any pixel in the compared
+// columns and rows is seen (off the screen, where GetImage reads 0, as well), beyond them not.
+TEST_F(CursorTest, ScreenShowsImageTellsWhatAReadWouldShow) {
+  for (int i = 0; i < 640 * 480; ++i) screen()[i] = Pixel(i * 7 + 1);
+  InstallCursor();  // its box at (311, 229), 17 x 22
+  struct Case {
+    int x, y, w, h;
+  };
+  const Case cases[] = {
+      {300, 220, 40, 40}, {311, 229, 17, 22}, {320, 200, 8, 100}, {0, 0, 200, 160},
+      {-5, 470, 30, 20},  {630, -4, 20, 10},  {600, 240, 60, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    const auto x = static_cast<std::int16_t>(c.x), y = static_cast<std::int16_t>(c.y);
+    ImageBlock image(std::size_t(c.w) * c.h);
+    GetImage(x, y, static_cast<std::uint16_t>(c.w), static_cast<std::uint16_t>(c.h), image);
+    EXPECT_TRUE(ScreenShowsImage(x, y, image, c.w, c.h));
+    for (int py = 0; py < c.h; ++py) {
+      for (int px = 0; px < c.w; ++px) {
+        const Pixel kept = image.At(px, py);
+        image.At(px, py) = Pixel(kept ^ 0x2AAA);
+        ASSERT_FALSE(ScreenShowsImage(x, y, image, c.w, c.h)) << px << "," << py;
+        // Outside the compared columns and rows a change does not count.
+        ASSERT_EQ(ScreenShowsImage(x, y, image, px, c.h), true) << px << "," << py;
+        ASSERT_EQ(ScreenShowsImage(x, y, image, c.w, py), true) << px << "," << py;
+        image.At(px, py) = kept;
+      }
+    }
+  }
+}
+
 TEST_F(CursorTest, CopiesAreClippedToTheScreen) {
   InstallCursor();
   Move(623, 458);
