@@ -46,6 +46,19 @@ struct ChainHeads {
   std::vector<Link> last;
 };
 
+// A small input's nearest place of each hash of three bytes, as ChainHeads::last holds it, yet in
+// tables sized to the input rather than to the hash: that one is many times the size of the
+// input (to keep the places of different bytes from overwriting one another), and clearing it
+// and bringing its pages in cost a small input more than the rest of its search. Here the places
+// go into chains by the hash's first few bits, newest first, and the newest of the whole hash is
+// the first of its chain whose hash is the same: the same place the large table would hold.
+struct NarrowLastChains {
+  // The newest position + kBias of each chain, 0 for none.
+  std::vector<std::uint16_t> head;
+  // By position slot (as ChainTables::prev): the position before it + kBias in its chain.
+  ParseArray<std::uint16_t> link;
+};
+
 // The tables of the hash chains, kept from one input to the next (their memory, not what they
 // hold: they are cleared for each input, which streams through them and leaves them in the nearer
 // caches for the search's scattered accesses; tables kept as they were, their pages long out of
@@ -53,6 +66,7 @@ struct ChainHeads {
 struct ChainTables {
   ChainHeads<std::uint32_t> wide;
   ChainHeads<std::uint16_t> narrow;
+  NarrowLastChains narrow_last;
   template <typename Link>
   ChainHeads<Link>& Heads() {
     if constexpr (sizeof(Link) == 2) {
@@ -104,12 +118,21 @@ class ChainMatchFinder {
         four_bytes_end_(data.size() >= 4 ? data.size() - 3 : 0) {
     ChainHeads<Link>& heads = tables.Heads<Link>();
     heads.head.assign(std::size_t{1} << hash_bits_, 0);
-    heads.last.assign(std::size_t{1} << last_bits_, 0);
     // The slots positions use: those of two of the largest windows, or of the input's positions.
     const std::size_t prev_slots = std::min<std::size_t>(size_, 2 * fmt::kMaxDictionaryBytes);
     if (tables.prev.size() < prev_slots) tables.prev.resize(prev_slots);
+    if constexpr (kChainedLast) {
+      NarrowLastChains& chains = tables.narrow_last;
+      last_shift_ = std::min(last_bits_, kLastShift);
+      chains.head.assign(std::size_t{1} << (last_bits_ - last_shift_), 0);
+      if (chains.link.size() < prev_slots) chains.link.resize(prev_slots);
+      last_ = chains.head.data();
+      last_link_ = chains.link.data();
+    } else {
+      heads.last.assign(std::size_t{1} << last_bits_, 0);
+      last_ = heads.last.data();
+    }
     head_ = heads.head.data();
-    last_ = heads.last.data();
     prev_ = tables.prev.data();
     if (tables.next_stretch_base > std::numeric_limits<std::uint32_t>::max() - size_ - 1) {
       tables.stretches = {};
@@ -125,7 +148,7 @@ class ChainMatchFinder {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return;
     const std::uint32_t key = Key(pos, left_bytes);
-    last_[LastSlot(key)] = static_cast<Link>(pos + kBias);
+    AddLast(pos, LastSlot(key));
     if (left_bytes < 4) return;
     Link& head = head_[Hash(key)];
     prev_[pos & chain_mask_] = head;
@@ -141,15 +164,23 @@ class ChainMatchFinder {
     Link* const last = last_;
     Link* const head = head_;
     std::uint32_t* const prev = prev_;
+    std::uint16_t* const last_link = last_link_;
     constexpr std::size_t bias = kBias;
     const unsigned hash_bits = hash_bits_;
     const unsigned last_bits = last_bits_;
+    const unsigned last_shift = last_shift_;
     const std::size_t chain_mask = chain_mask_;
     std::size_t pos = first;
     for (; pos < four_bytes_end; ++pos) {
       std::uint32_t key;
       std::memcpy(&key, data_ + pos, 4);
-      last[LastSlot(key, last_bits)] = static_cast<Link>(pos + bias);
+      if constexpr (kChainedLast) {
+        Link& newest = last[LastSlot(key, last_bits) >> last_shift];
+        last_link[pos & chain_mask] = newest;
+        newest = static_cast<Link>(pos + bias);
+      } else {
+        last[LastSlot(key, last_bits)] = static_cast<Link>(pos + bias);
+      }
       Link& slot = head[HashSlot(key, hash_bits)];
       prev[pos & chain_mask] = slot;
       slot = static_cast<Link>(pos + bias);
@@ -171,7 +202,8 @@ class ChainMatchFinder {
     // The nearest place of the same three bytes; one that matches further is the first the chain
     // walk finds.
     unsigned found = 2;
-    Link& last = last_[LastSlot(key)];
+    const std::uint32_t last_slot = LastSlot(key);
+    const std::uint32_t last = NewestOfLast(pos, last_slot);
     // Every position passes through last_, so when the newest one of these three bytes' slot lies
     // outside the window, no place in the window starts with them.
     const bool in_window = pos + kBias - last <= dictionary_bytes_;
@@ -185,7 +217,7 @@ class ChainMatchFinder {
         out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
       }
     }
-    last = static_cast<Link>(pos + kBias);
+    AddLast(pos, last_slot);
     if (left_bytes < 4) return found;
 
     Link& head = head_[Hash(key)];
@@ -255,6 +287,37 @@ class ChainMatchFinder {
  private:
   static constexpr std::size_t kStretchSlots = ChainTables::kStretchSlots;
   static constexpr std::size_t kBias = ChainTables::kBias;
+  // A small input keeps the nearest places of three bytes in chains (NarrowLastChains).
+  static constexpr bool kChainedLast = sizeof(Link) == 2;
+
+  // The bits of the chains of NarrowLastChains for an input: about one chain for every position.
+  // A slot of last_ shifted right by this is its chain in NarrowLastChains: chains of about eight
+  // slots each, an eighth of the memory of the large table, at the cost of a short walk along the
+  // chain where places of different slots meet.
+  static constexpr unsigned kLastShift = 3;
+
+  // The newest position + kBias before pos whose three bytes have this slot of last_ (0, or one
+  // outside the window, when none lies in it).
+  std::uint32_t NewestOfLast(std::size_t pos, std::uint32_t slot) const {
+    std::uint32_t place = last_[slot >> last_shift_];
+    if constexpr (kChainedLast) {
+      // The places before pos have four bytes each.
+      while (pos + kBias - place <= dictionary_bytes_) {
+        std::uint32_t key;
+        std::memcpy(&key, data_ + place - kBias, 4);
+        if (LastSlot(key) == slot) break;
+        place = last_link_[(place - kBias) & chain_mask_];
+      }
+    }
+    return place;
+  }
+
+  // Makes pos the newest place of its slot of last_.
+  void AddLast(std::size_t pos, std::uint32_t slot) {
+    Link& newest = last_[slot >> last_shift_];
+    if constexpr (kChainedLast) last_link_[pos & chain_mask_] = newest;
+    newest = static_cast<Link>(pos + kBias);
+  }
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
   // left.
@@ -295,7 +358,9 @@ class ChainMatchFinder {
   std::size_t four_bytes_end_;  // the positions before it have four bytes
   // The tables (see ChainTables), for this input's sizes.
   Link* head_ = nullptr;
-  Link* last_ = nullptr;
+  Link* last_ = nullptr;         // or the heads of its chains (kChainedLast)
+  std::uint16_t* last_link_ = nullptr;  // the links of those chains
+  unsigned last_shift_ = 0;       // a slot of last_ shifted right by this is its chain
   std::uint32_t* prev_ = nullptr;
   ChainStretch* stretches_ = nullptr;
   std::uint32_t stretch_base_ = 0;  // the tag base of this input's stretches

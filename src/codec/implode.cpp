@@ -247,13 +247,20 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
     return;
   }
   buffers.found.Start(size);
+  const bool one_segment = size <= kSegmentBytes + kLastSegmentSlackBytes;
+  // Room for the parse's costs after the chains' links (see below).
+  if (one_segment) buffers.chains.prev.reserve(size + 1 + fmt::kMaxMatchBytes);
   ChainSearch search(data, dictionary_bytes, buffers.found, buffers.chains);
   std::size_t begin = 0;
   while (begin < size) {
     const bool last = size - begin <= kSegmentBytes + kLastSegmentSlackBytes;
     const std::size_t end = last ? size : begin + kSegmentBytes + kLookaheadBytes;
     search.Gather(end);
-    FastParse(data, ascii, dictionary_bits, buffers.found, begin, end, buffers.cost, buffers.steps);
+    // An input parsed as one segment needs its chains no more once its candidates are gathered:
+    // the parse's costs go into the memory of their links, which the search has just brought in,
+    // and a small input touches a third fewer pages.
+    ParseArray<std::uint32_t>& cost = one_segment ? buffers.chains.prev : buffers.cost;
+    FastParse(data, ascii, dictionary_bits, buffers.found, begin, end, cost, buffers.steps);
     begin = take(begin, last ? size : begin + kSegmentBytes, buffers.steps.data());
     if (!last) buffers.found.DropBefore(begin);
   }

@@ -1,6 +1,7 @@
 #include "codec/implode_candidates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -13,8 +14,9 @@ namespace fmt = implode_format;
 
 namespace {
 
-// The bits of the hash of a small input's chains of pairs, and the bias of the positions in them:
-// an empty slot, 0, lies out of reach of every position.
+// The most bits of the hash of a small input's chains of pairs (an input of fewer positions gets
+// about one slot for each), and the bias of the positions in them: an empty slot, 0, lies out of
+// reach of every position.
 constexpr unsigned kNearPairBits = 11;
 constexpr std::uint32_t kPairBias = kPairReach + 1;
 static_assert(kNearPairInputBytes + kPairBias <= 0x10000);
@@ -30,7 +32,9 @@ void Candidates::Start(std::size_t size) {
   inside.clear();
   near_pairs = size <= kNearPairInputBytes;
   if (near_pairs) {
-    pair_head.assign(std::size_t{1} << kNearPairBits, 0);
+    near_pair_bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size)), 8,
+                                          kNearPairBits);
+    pair_head.assign(std::size_t{1} << near_pair_bits, 0);
     pair_link.resize(size);
     // Room for as many as a small input can take (a match and an entry for each position, a
     // match followed back or a stretch for each few): growing them a step at a time, a first call
@@ -93,10 +97,11 @@ void NearPairDistances(const std::uint8_t* bytes, std::size_t first, std::size_t
                        std::uint16_t* distances, Candidates& found) {
   std::uint16_t* const head = found.pair_head.data();
   std::uint16_t* const link = found.pair_link.data();
+  const unsigned bits = found.near_pair_bits;
   constexpr std::uint32_t kReach = kPairReach;
   for (std::size_t pos = first; pos < last; ++pos) {
     const std::uint16_t pair = PairAt(bytes, pos);
-    std::uint16_t& newest = head[HashSlot(pair, kNearPairBits)];
+    std::uint16_t& newest = head[HashSlot(pair, bits)];
     const std::uint32_t here = static_cast<std::uint32_t>(pos) + kPairBias;
     std::uint32_t distance = here - newest;
     link[pos] = newest;

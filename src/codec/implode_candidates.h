@@ -95,7 +95,8 @@ struct Candidates {
   // inputs the table is the faster, once in the caches.)
   std::vector<std::uint16_t> pair_head;
   ParseArray<std::uint16_t> pair_link;
-  bool near_pairs = false;  // the input at hand uses these
+  bool near_pairs = false;       // the input at hand uses these
+  unsigned near_pair_bits = 0;  // the bits of the hash of pair_head
 
   // Empties them for a new input of size bytes.
   void Start(std::size_t size);
