@@ -7,8 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <variant>
 #include <vector>
@@ -33,8 +36,14 @@ namespace fmt = implode_format;
 // on, so what lies before the place is cut at today's start of the window.
 struct ChainStretch {
   std::uint32_t at;      // its newest place + the tag base of its input (0 for none)
-  std::uint32_t before;  // RepeatsBefore that place, back to the window's start then
+  std::uint16_t before;  // RepeatsBefore that place, back to the window's start then
   std::uint16_t after;   // RepeatsAfter that place
+};
+static_assert(fmt::kMaxDictionaryBytes <= 0xFFFF && fmt::kMaxMatchBytes <= 0xFFFF);
+
+// Frees what std::calloc allocated.
+struct CallocFree {
+  void operator()(void* memory) const { std::free(memory); }
 };
 
 // The heads of the hash chains, each a position + ChainTables::kBias: 32 bits, or 16 for a small
@@ -84,9 +93,11 @@ struct ChainTables {
   // Enough that the stretches of a whole window seldom push one another out. What a stretch holds
   // depends on the input's bytes alone, so a slot is told apart from those of earlier inputs by
   // its tag (its place plus the tag base of its input) rather than cleared for each input: an
-  // input touches only the slots of the stretches it meets.
+  // input touches only the slots of the stretches it meets. Made by the first input, zeroed by
+  // calloc: memory fresh from the system is zero already, and its pages are brought in only where
+  // a stretch is kept.
   static constexpr std::size_t kStretchSlots = 1024;
-  std::array<ChainStretch, kStretchSlots> stretches{};
+  std::unique_ptr<ChainStretch[], CallocFree> stretches;
   // The tag base of the next input: after every tag of the inputs before.
   std::uint32_t next_stretch_base = 1;
   // The tables hold positions plus this, so that 0, the empty slot, lies beyond every window and
@@ -134,13 +145,19 @@ class ChainMatchFinder {
     }
     head_ = heads.head.data();
     prev_ = tables.prev.data();
+    if (tables.stretches == nullptr) {
+      tables.stretches.reset(
+          static_cast<ChainStretch*>(std::calloc(kStretchSlots, sizeof(ChainStretch))));
+      if (tables.stretches == nullptr) throw std::bad_alloc();
+      tables.next_stretch_base = 1;
+    }
     if (tables.next_stretch_base > std::numeric_limits<std::uint32_t>::max() - size_ - 1) {
-      tables.stretches = {};
+      std::fill_n(tables.stretches.get(), kStretchSlots, ChainStretch{});
       tables.next_stretch_base = 1;
     }
     stretch_base_ = tables.next_stretch_base;
     tables.next_stretch_base = static_cast<std::uint32_t>(stretch_base_ + size_ + 1);
-    stretches_ = tables.stretches.data();
+    stretches_ = tables.stretches.get();
   }
 
   // Only adds pos to its chain.
@@ -257,7 +274,7 @@ class ChainMatchFinder {
       if (stretch.at != at + stretch_base_) {
         stretch.at = static_cast<std::uint32_t>(at + stretch_base_);
         stretch.after = static_cast<std::uint16_t>(RepeatsAfter(at, period, fmt::kMaxMatchBytes));
-        stretch.before = static_cast<std::uint32_t>(RepeatsBefore(at, period, window_start));
+        stretch.before = static_cast<std::uint16_t>(RepeatsBefore(at, period, window_start));
       }
       const unsigned here = std::min<unsigned>(stretch.after, max_length);
       if (here < 3) continue;

@@ -140,6 +140,8 @@ void FastParse(std::span<const std::uint8_t> data, bool ascii, unsigned dictiona
     std::uint64_t whole_from_end;
   };
   std::vector<Reaching> reaching;
+  // Room for the few matches a searched position has: growing it a step at a time would copy it.
+  reaching.reserve(16);
   std::uint32_t reaching_from = 0;  // the first position any of them reaches
   std::size_t group = followed.size();
   // The searched position of followed[group - 1] (none: 0, before every pos).

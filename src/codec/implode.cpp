@@ -30,8 +30,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "codec/chain_match_finder.h"
@@ -99,8 +101,14 @@ class StreamWriter {
         dictionary_bits_(DictionaryBits(dictionary_bytes)) {
     // Room for a stream half the input's size, the most prose takes, and for the batch of steps
     // that ends it: only what is written is touched, and a larger stream grows it by a quarter at
-    // a time, which leaves less unused at the end than doubling.
-    stream_.reserve(kHeaderBytes + data.size() / 2 + 16 + kBatchBytes);
+    // a time, which leaves less unused at the end than doubling. A small input (whose prose takes
+    // more) gets room for the longest stream it can have, each byte a literal (the cheapest parse
+    // takes no more), so that its stream is never copied.
+    const unsigned literal_bits = 1 + (ascii_ ? fmt::kMaxLiteralCodeBits : 8);
+    const std::size_t most_bytes = data.size() <= kWholeRoomBytes
+                                       ? (data.size() * literal_bits + 7) / 8
+                                       : data.size() / 2;
+    stream_.reserve(kHeaderBytes + most_bytes + 16 + kBatchBytes);
     stream_.resize(kHeaderBytes);
     stream_[0] = static_cast<std::uint8_t>(ascii_ ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
     stream_[1] = static_cast<std::uint8_t>(dictionary_bits_);
@@ -142,6 +150,8 @@ class StreamWriter {
 
  private:
   static constexpr std::size_t kHeaderBytes = 2;
+  // Inputs up to this size get room for the longest stream they can have.
+  static constexpr std::size_t kWholeRoomBytes = std::size_t{16} << 10;
   // The steps Write makes room for at once, and the most bits a step takes (a match's flag, length
   // code, extra bits, distance code and raw low bits; a literal takes fewer).
   static constexpr unsigned kBatchSteps = 16;
@@ -200,8 +210,8 @@ class StreamWriter {
 };
 
 // The arrays of one parse, up to some 15 bytes for each byte of the segment parsed (the whole input
-// for the exact parse). Each thread keeps them from one call to the next: fresh ones cost about a
-// third of a picture's encoding time in page faults. Those of an input larger than kKeptInputBytes
+// for the exact parse). They are kept from one call to the next (see HeldBuffers): fresh ones cost
+// about a third of a picture's encoding time in page faults. Those of an input larger than kKeptInputBytes
 // (only the exact parse makes them that large) are let go after the call.
 struct ParseBuffers {
   Candidates found;
@@ -210,9 +220,40 @@ struct ParseBuffers {
   ChainTables chains;
 };
 constexpr std::size_t kKeptInputBytes = std::size_t{1} << 20;
-// Initialised when the thread starts, with the rest of its zeroed storage: a thread's first call
-// does not clear them again.
-constinit thread_local ParseBuffers buffers;
+
+// The buffers a call works in: the process's one kept set when no other call holds it (made by
+// the first call, given back at the end of each), else the calling thread's own. A thread's
+// object with a destructor has it registered at the thread's first use of it, and the first such
+// registration of a process costs its call the C library's set-up of it (a few microseconds, much
+// of a small input's first call): the process's set needs none, and lives until the process ends.
+// Only a thread that calls while another call holds that set makes a set of its own.
+constinit std::atomic<ParseBuffers*> spare_buffers{nullptr};
+constinit std::atomic<bool> spare_buffers_made{false};
+constinit thread_local ParseBuffers thread_buffers;
+
+class HeldBuffers {
+ public:
+  HeldBuffers() : held_(spare_buffers.exchange(nullptr, std::memory_order_acquire)) {
+    if (held_ == nullptr) [[unlikely]] held_ = Make(spare_);
+  }
+  ~HeldBuffers() {
+    if (spare_) spare_buffers.store(held_, std::memory_order_release);
+  }
+  HeldBuffers(const HeldBuffers&) = delete;
+  HeldBuffers& operator=(const HeldBuffers&) = delete;
+
+  ParseBuffers& operator*() const { return *held_; }
+
+ private:
+  // The process's set when it is not made yet, else the thread's own (spare tells which).
+  [[gnu::noinline, gnu::cold]] static ParseBuffers* Make(bool& spare) {
+    spare = !spare_buffers_made.exchange(true, std::memory_order_relaxed);
+    return spare ? new ParseBuffers : &thread_buffers;
+  }
+
+  ParseBuffers* held_;
+  bool spare_ = true;  // held_ is the process's set (which goes back to spare_buffers)
+};
 
 // The fast parse goes through a large input a segment at a time, which keeps its arrays the size
 // of a segment whatever the input's (about a megabyte, which stays in the nearer caches and costs
@@ -239,6 +280,8 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
   }
   const bool ascii = literals == ImplodeLiterals::Ascii;
   const std::size_t size = data.size();
+  const HeldBuffers held;
+  ParseBuffers& buffers = *held;
   if (effort == ImplodeEffort::Exact) {
     buffers.found = TreeCandidates(data, dictionary_bytes, kExactLimits);
     ExactParse(data, ascii, dictionary_bits, buffers.found, buffers.cost, buffers.steps);
