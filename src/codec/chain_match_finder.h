@@ -61,11 +61,11 @@ struct ChainHeads {
 // and bringing its pages in cost a small input more than the rest of its search. Here the places
 // go into chains by the hash's first few bits, newest first, and the newest of the whole hash is
 // the first of its chain whose hash is the same: the same place the large table would hold.
+// The link from each place to the one before it in its chain goes into the upper half of its
+// slot of ChainTables::prev, whose 32 bits a small input's 16-bit links leave half empty.
 struct NarrowLastChains {
   // The newest position + kBias of each chain, 0 for none.
   std::vector<std::uint16_t> head;
-  // By position slot (as ChainTables::prev): the position before it + kBias in its chain.
-  ParseArray<std::uint16_t> link;
 };
 
 // The tables of the hash chains, kept from one input to the next (their memory, not what they
@@ -88,7 +88,8 @@ struct ChainTables {
   // is smaller): the position before it + kBias of its hash. A slot is written when its position
   // is added, before any walk reads it, so the slots start uninitialised: a small input touches
   // only the few pages of its own positions. (32 bits whatever the input: the chain walk goes
-  // from one to the next, and it is no faster on 16.)
+  // from one to the next, and it is no faster on 16. A small input's links take the lower half,
+  // those of NarrowLastChains the upper.)
   ParseArray<std::uint32_t> prev;
   // Enough that the stretches of a whole window seldom push one another out. What a stretch holds
   // depends on the input's bytes alone, so a slot is told apart from those of earlier inputs by
@@ -136,9 +137,7 @@ class ChainMatchFinder {
       NarrowLastChains& chains = tables.narrow_last;
       last_shift_ = std::min(last_bits_, kLastShift);
       chains.head.assign(std::size_t{1} << (last_bits_ - last_shift_), 0);
-      if (chains.link.size() < prev_slots) chains.link.resize(prev_slots);
       last_ = chains.head.data();
-      last_link_ = chains.link.data();
     } else {
       heads.last.assign(std::size_t{1} << last_bits_, 0);
       last_ = heads.last.data();
@@ -165,10 +164,13 @@ class ChainMatchFinder {
     const std::size_t left_bytes = size_ - pos;
     if (left_bytes < 3) return;
     const std::uint32_t key = Key(pos, left_bytes);
-    AddLast(pos, LastSlot(key));
-    if (left_bytes < 4) return;
+    const std::uint32_t last_link = AddLast(pos, LastSlot(key));
+    if (left_bytes < 4) {
+      if constexpr (kChainedLast) prev_[pos & chain_mask_] = last_link;
+      return;
+    }
     Link& head = head_[Hash(key)];
-    prev_[pos & chain_mask_] = head;
+    prev_[pos & chain_mask_] = head | last_link;
     head = static_cast<Link>(pos + kBias);
   }
 
@@ -181,7 +183,6 @@ class ChainMatchFinder {
     Link* const last = last_;
     Link* const head = head_;
     std::uint32_t* const prev = prev_;
-    std::uint16_t* const last_link = last_link_;
     constexpr std::size_t bias = kBias;
     const unsigned hash_bits = hash_bits_;
     const unsigned last_bits = last_bits_;
@@ -191,15 +192,16 @@ class ChainMatchFinder {
     for (; pos < four_bytes_end; ++pos) {
       std::uint32_t key;
       std::memcpy(&key, data_ + pos, 4);
+      std::uint32_t last_link = 0;
       if constexpr (kChainedLast) {
         Link& newest = last[LastSlot(key, last_bits) >> last_shift];
-        last_link[pos & chain_mask] = newest;
+        last_link = std::uint32_t{newest} << 16;
         newest = static_cast<Link>(pos + bias);
       } else {
         last[LastSlot(key, last_bits)] = static_cast<Link>(pos + bias);
       }
       Link& slot = head[HashSlot(key, hash_bits)];
-      prev[pos & chain_mask] = slot;
+      prev[pos & chain_mask] = slot | last_link;
       slot = static_cast<Link>(pos + bias);
     }
     for (; pos < end; ++pos) Insert(pos);
@@ -234,12 +236,15 @@ class ChainMatchFinder {
         out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
       }
     }
-    AddLast(pos, last_slot);
-    if (left_bytes < 4) return found;
+    const std::uint32_t last_link = AddLast(pos, last_slot);
+    if (left_bytes < 4) {
+      if constexpr (kChainedLast) prev_[pos & chain_mask_] = last_link;
+      return found;
+    }
 
     Link& head = head_[Hash(key)];
     std::uint32_t link = head;
-    prev_[pos & chain_mask_] = link;
+    prev_[pos & chain_mask_] = link | last_link;
     head = static_cast<Link>(pos + kBias);
     if (!in_window) return 2;
 
@@ -267,7 +272,7 @@ class ChainMatchFinder {
       const std::size_t at = std::size_t{link} - kBias;
       if (pos - at > dictionary_bytes_) break;
       if (weigh(at)) break;
-      link = prev_[at & chain_mask_];
+      link = Before(at);
       const std::size_t period = at + kBias - link;
       if (period != 1 && period != 2 && period != 4) continue;
       ChainStretch& stretch = stretches_[at & (kStretchSlots - 1)];
@@ -296,7 +301,7 @@ class ChainMatchFinder {
         if (below + period <= back && weigh(at - below - period)) break;
       }
       if (back == 0) continue;
-      link = prev_[(at - back) & chain_mask_];
+      link = Before(at - back);
     }
     return std::max(best > 3 ? best : 0, found);
   }
@@ -323,17 +328,27 @@ class ChainMatchFinder {
         std::uint32_t key;
         std::memcpy(&key, data_ + place - kBias, 4);
         if (LastSlot(key) == slot) break;
-        place = last_link_[(place - kBias) & chain_mask_];
+        place = prev_[(place - kBias) & chain_mask_] >> 16;
       }
     }
     return place;
   }
 
-  // Makes pos the newest place of its slot of last_.
-  void AddLast(std::size_t pos, std::uint32_t slot) {
+  // Makes pos the newest place of its slot of last_. Returns the link of pos in its chain of
+  // NarrowLastChains, in the upper half of a word, to go into pos's slot of prev_ (0 when the
+  // chains are not used).
+  std::uint32_t AddLast(std::size_t pos, std::uint32_t slot) {
     Link& newest = last_[slot >> last_shift_];
-    if constexpr (kChainedLast) last_link_[pos & chain_mask_] = newest;
+    const std::uint32_t link = kChainedLast ? std::uint32_t{newest} << 16 : 0;
     newest = static_cast<Link>(pos + kBias);
+    return link;
+  }
+
+  // The position + kBias before at in its hash chain.
+  std::uint32_t Before(std::size_t at) const {
+    const std::uint32_t slot = prev_[at & chain_mask_];
+    if constexpr (kChainedLast) return slot & 0xFFFFu;
+    return slot;
   }
 
   // The first four bytes at pos, the first in the low byte; the first three when only three are
@@ -376,7 +391,6 @@ class ChainMatchFinder {
   // The tables (see ChainTables), for this input's sizes.
   Link* head_ = nullptr;
   Link* last_ = nullptr;         // or the heads of its chains (kChainedLast)
-  std::uint16_t* last_link_ = nullptr;  // the links of those chains
   unsigned last_shift_ = 0;       // a slot of last_ shifted right by this is its chain
   std::uint32_t* prev_ = nullptr;
   ChainStretch* stretches_ = nullptr;

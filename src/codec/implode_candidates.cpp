@@ -15,7 +15,7 @@ namespace fmt = implode_format;
 namespace {
 
 // The most bits of the hash of a small input's chains of pairs (an input of fewer positions gets
-// about one slot for each), and the bias of the positions in them: an empty slot, 0, lies out of
+// a slot for every one or two), and the bias of the positions in them: an empty slot, 0, lies out of
 // reach of every position.
 constexpr unsigned kNearPairBits = 11;
 constexpr std::uint32_t kPairBias = kPairReach + 1;
@@ -32,7 +32,7 @@ void Candidates::Start(std::size_t size) {
   inside.clear();
   near_pairs = size <= kNearPairInputBytes;
   if (near_pairs) {
-    near_pair_bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size)), 8,
+    near_pair_bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size)) - 1, 8,
                                           kNearPairBits);
     pair_head.assign(std::size_t{1} << near_pair_bits, 0);
     pair_link.resize(size);
