@@ -15,12 +15,20 @@ std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>> F
   return ChainMatchFinder<std::uint32_t>(data, dictionary_bytes, kChainDepth, tables);
 }
 
+// The slots of tables.prev, one for each of size positions at least (the finder uses the first
+// ones and leaves the number as it is).
+std::uint32_t* PrevForEveryPosition(ChainTables& tables, std::size_t size) {
+  if (tables.prev.size() < size) tables.prev.resize(size);
+  return tables.prev.data();
+}
+
 }  // namespace
 
 ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
-                         Candidates& found, ChainTables& tables)
+                         Candidates& found, ChainTables& tables, bool at_once)
     : data_(data),
       found_(found),
+      pair_links_(at_once && found.near_pairs ? PrevForEveryPosition(tables, data.size()) : nullptr),
       finder_(FinderFor(data, dictionary_bytes, tables)),
       after_short_(SpacingAfterShortMatch(dictionary_bytes)),
       follow_back_(FollowBack(dictionary_bytes)),
@@ -40,7 +48,7 @@ template <typename Finder>
 void ChainSearch::GatherWith(std::size_t end, Finder finder) {
   Candidates& found = found_;
   if (ended_) found.matches_at.pop_back();
-  PairDistances(data_, next_, end, found);
+  PairDistances(data_, next_, end, found, pair_links_);
   const std::uint8_t* const bytes = data_.data();
   // The state in locals, which the compiler keeps in registers.
   std::size_t reach = reach_;

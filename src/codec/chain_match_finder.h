@@ -431,9 +431,11 @@ inline constexpr unsigned kEndsBeforeWhole = 1;
 class ChainSearch {
  public:
   // found is made ready for the input (Candidates::Start) by the caller; the chains go into
-  // tables.
+  // tables. When one Gather goes through the whole input, a small input's chains of pairs may go
+  // into the slots of tables.prev (which then hold one for each position), as its pair distances
+  // are all found before the search adds a position to the chains: at_once says so.
   ChainSearch(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, Candidates& found,
-              ChainTables& tables);
+              ChainTables& tables, bool at_once = false);
   // Appends to found the candidates of the positions from the end of the last Gather up to end,
   // with their pair distances; found.matches_at then ends with an entry for end.
   void Gather(std::size_t end);
@@ -444,6 +446,7 @@ class ChainSearch {
 
   std::span<const std::uint8_t> data_;
   Candidates& found_;
+  std::uint32_t* pair_links_;  // for PairDistances, when the whole input is gathered at once
   std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>> finder_;
   SearchSpacing after_short_;
   unsigned follow_back_;

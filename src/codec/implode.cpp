@@ -293,7 +293,7 @@ void WalkPath(std::span<const std::uint8_t> data, ImplodeLiterals literals,
   const bool one_segment = size <= kSegmentBytes + kLastSegmentSlackBytes;
   // Room for the parse's costs after the chains' links (see below).
   if (one_segment) buffers.chains.prev.reserve(size + 1 + fmt::kMaxMatchBytes);
-  ChainSearch search(data, dictionary_bytes, buffers.found, buffers.chains);
+  ChainSearch search(data, dictionary_bytes, buffers.found, buffers.chains, one_segment);
   std::size_t begin = 0;
   while (begin < size) {
     const bool last = size - begin <= kSegmentBytes + kLastSegmentSlackBytes;

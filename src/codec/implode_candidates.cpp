@@ -35,7 +35,6 @@ void Candidates::Start(std::size_t size) {
     near_pair_bits = std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(size)) - 1, 8,
                                           kNearPairBits);
     pair_head.assign(std::size_t{1} << near_pair_bits, 0);
-    pair_link.resize(size);
     // Room for as many as a small input can take (a match and an entry for each position, a
     // match followed back or a stretch for each few): growing them a step at a time, a first call
     // copied them again and again into fresh memory. What is not used is not touched.
@@ -93,10 +92,10 @@ std::uint16_t PairAt(const std::uint8_t* bytes, std::size_t pos) {
 // The pair distances of a small input, from its chains of pairs by hash. Within reach of a
 // position lie at most kPairReach others, few enough for the table that the newest of a hash
 // within reach is nearly always of the same pair: the walk on along the chain is seldom taken.
+template <typename Link>
 void NearPairDistances(const std::uint8_t* bytes, std::size_t first, std::size_t last,
-                       std::uint16_t* distances, Candidates& found) {
+                       std::uint16_t* distances, Candidates& found, Link* const link) {
   std::uint16_t* const head = found.pair_head.data();
-  std::uint16_t* const link = found.pair_link.data();
   const unsigned bits = found.near_pair_bits;
   constexpr std::uint32_t kReach = kPairReach;
   for (std::size_t pos = first; pos < last; ++pos) {
@@ -120,14 +119,19 @@ void NearPairDistances(const std::uint8_t* bytes, std::size_t first, std::size_t
 
 // A pass of its own: beside the search, its table's loads and stores slowed both.
 void PairDistances(std::span<const std::uint8_t> data, std::size_t first, std::size_t end,
-                   Candidates& found) {
+                   Candidates& found, std::uint32_t* links) {
   const std::size_t size = data.size();
   ParseArray<std::uint16_t>& out = found.pair_distance;
   out.resize(end - found.base);
   std::uint16_t* const distances = out.data() - found.base + first;
   if (found.near_pairs) {
-    NearPairDistances(data.data(), first, std::min(end, size > 0 ? size - 1 : 0), distances,
-                      found);
+    const std::size_t last = std::min(end, size > 0 ? size - 1 : 0);
+    if (links != nullptr) {
+      NearPairDistances(data.data(), first, last, distances, found, links);
+    } else {
+      if (found.pair_link.size() < size) found.pair_link.resize(size);
+      NearPairDistances(data.data(), first, last, distances, found, found.pair_link.data());
+    }
     if (end == size && size > first) distances[size - 1 - first] = 0;
     return;
   }

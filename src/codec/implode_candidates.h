@@ -91,8 +91,9 @@ struct Candidates {
   std::uint32_t pair_clock = 0;
   // For a small input (up to kNearPairInputBytes), which a quarter of a megabyte of table would
   // cost more to bring in than to search: by hash of a pair, its newest position + kPairBias (0 for
-  // none); and by position, the one before it of the same hash. Sized to the input. (On larger
-  // inputs the table is the faster, once in the caches.)
+  // none); and by position, the one before it of the same hash (unless PairDistances is given
+  // memory for them). Sized to the input. (On larger inputs the table is the faster, once in the
+  // caches.)
   std::vector<std::uint16_t> pair_head;
   ParseArray<std::uint16_t> pair_link;
   bool near_pairs = false;       // the input at hand uses these
@@ -130,7 +131,10 @@ class MatchesBackwards {
 
 // Appends the distance of the nearest pair (2-byte match) within reach of each position from first
 // up to end, 0 for none, to found.pair_distance (which holds those from found.base up to first).
+// A small input whose positions all go at once (first 0, end its size) may be given memory for
+// the links of its chains of pairs, a slot for each position, which is free again on return;
+// else they go into found.pair_link.
 void PairDistances(std::span<const std::uint8_t> data, std::size_t first, std::size_t end,
-                   Candidates& found);
+                   Candidates& found, std::uint32_t* links = nullptr);
 
 }  // namespace zemrak::implode_encoder
