@@ -6,10 +6,18 @@ namespace fmt = implode_format;
 
 namespace {
 
-// The finder of an input: with 16-bit tables when it is small enough.
-std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>> FinderFor(
-    std::span<const std::uint8_t> data, std::size_t dictionary_bytes, ChainTables& tables) {
+// The finder of an input: with 16-bit tables when it is small enough, and then its nearest places
+// of three bytes in chains sized to it, except in the smallest window: there the chains cost calls
+// on prose one after another about a twentieth of their time, which the encoder's lead over the
+// peer's in that window cannot spare, and the large table stays (at the cost of more page faults
+// in the first call of a process).
+std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>,
+             ChainMatchFinder<std::uint16_t, false>>
+FinderFor(std::span<const std::uint8_t> data, std::size_t dictionary_bytes, ChainTables& tables) {
   if (data.size() <= kNarrowInputBytes) {
+    if (dictionary_bytes == (64u << fmt::kMinDictionaryBits)) {
+      return ChainMatchFinder<std::uint16_t, false>(data, dictionary_bytes, kChainDepth, tables);
+    }
     return ChainMatchFinder<std::uint16_t>(data, dictionary_bytes, kChainDepth, tables);
   }
   return ChainMatchFinder<std::uint32_t>(data, dictionary_bytes, kChainDepth, tables);

@@ -64,8 +64,10 @@ struct ChainHeads {
 // The link from each place to the one before it in its chain goes into the upper half of its
 // slot of ChainTables::prev, whose 32 bits a small input's 16-bit links leave half empty.
 struct NarrowLastChains {
-  // The newest position + kBias of each chain, 0 for none.
-  std::vector<std::uint16_t> head;
+  // The newest position + kBias of each chain in the lower half, the slot of ChainHeads::last of
+  // its three bytes in the upper (so that the place wanted, most often the newest of its chain,
+  // is known without reading its bytes); 0 for none.
+  std::vector<std::uint32_t> head;
 };
 
 // The tables of the hash chains, kept from one input to the next (their memory, not what they
@@ -108,9 +110,12 @@ struct ChainTables {
 static_assert(kNarrowInputBytes + ChainTables::kBias <= 0x10000);
 
 // Link is the type of the tables' entries: std::uint32_t, or std::uint16_t for an input of at most
-// kNarrowInputBytes.
-template <typename Link>
+// kNarrowInputBytes. kChainedLast (16-bit tables only) keeps the nearest places of three bytes in
+// NarrowLastChains rather than in the large table.
+template <typename Link, bool kChainedLast = sizeof(Link) == 2>
 class ChainMatchFinder {
+  static_assert(!kChainedLast || sizeof(Link) == 2);
+
  public:
   ChainMatchFinder(std::span<const std::uint8_t> data, std::size_t dictionary_bytes,
                    unsigned max_depth, ChainTables& tables)
@@ -137,7 +142,7 @@ class ChainMatchFinder {
       NarrowLastChains& chains = tables.narrow_last;
       last_shift_ = std::min(last_bits_, kLastShift);
       chains.head.assign(std::size_t{1} << (last_bits_ - last_shift_), 0);
-      last_ = chains.head.data();
+      last_chains_ = chains.head.data();
     } else {
       heads.last.assign(std::size_t{1} << last_bits_, 0);
       last_ = heads.last.data();
@@ -181,6 +186,7 @@ class ChainMatchFinder {
   void InsertRange(std::size_t first, std::size_t end) {
     const std::size_t four_bytes_end = std::min(end, four_bytes_end_);
     Link* const last = last_;
+    std::uint32_t* const last_chains = last_chains_;
     Link* const head = head_;
     std::uint32_t* const prev = prev_;
     constexpr std::size_t bias = kBias;
@@ -194,9 +200,10 @@ class ChainMatchFinder {
       std::memcpy(&key, data_ + pos, 4);
       std::uint32_t last_link = 0;
       if constexpr (kChainedLast) {
-        Link& newest = last[LastSlot(key, last_bits) >> last_shift];
-        last_link = std::uint32_t{newest} << 16;
-        newest = static_cast<Link>(pos + bias);
+        const std::uint32_t last_slot = LastSlot(key, last_bits);
+        std::uint32_t& newest = last_chains[last_slot >> last_shift];
+        last_link = newest << 16;
+        newest = (last_slot << 16) | static_cast<std::uint32_t>(pos + bias);
       } else {
         last[LastSlot(key, last_bits)] = static_cast<Link>(pos + bias);
       }
@@ -223,6 +230,7 @@ class ChainMatchFinder {
     unsigned found = 2;
     const std::uint32_t last_slot = LastSlot(key);
     const std::uint32_t last = NewestOfLast(pos, last_slot);
+    const std::uint32_t last_link = AddLast(pos, last_slot);
     // Every position passes through last_, so when the newest one of these three bytes' slot lies
     // outside the window, no place in the window starts with them.
     const bool in_window = pos + kBias - last <= dictionary_bytes_;
@@ -236,7 +244,6 @@ class ChainMatchFinder {
         out.push_back({3, static_cast<std::uint16_t>(pos + kBias - last)});
       }
     }
-    const std::uint32_t last_link = AddLast(pos, last_slot);
     if (left_bytes < 4) {
       if constexpr (kChainedLast) prev_[pos & chain_mask_] = last_link;
       return found;
@@ -309,20 +316,20 @@ class ChainMatchFinder {
  private:
   static constexpr std::size_t kStretchSlots = ChainTables::kStretchSlots;
   static constexpr std::size_t kBias = ChainTables::kBias;
-  // A small input keeps the nearest places of three bytes in chains (NarrowLastChains).
-  static constexpr bool kChainedLast = sizeof(Link) == 2;
-
-  // The bits of the chains of NarrowLastChains for an input: about one chain for every position.
-  // A slot of last_ shifted right by this is its chain in NarrowLastChains: chains of about eight
-  // slots each, an eighth of the memory of the large table, at the cost of a short walk along the
-  // chain where places of different slots meet.
+  // A slot of last_ shifted right by this is its chain in NarrowLastChains: chains of eight slots
+  // each, a quarter of the memory of the large table, at the cost of a short walk along the chain
+  // where the newest place of a chain is of another slot.
   static constexpr unsigned kLastShift = 3;
 
   // The newest position + kBias before pos whose three bytes have this slot of last_ (0, or one
   // outside the window, when none lies in it).
   std::uint32_t NewestOfLast(std::size_t pos, std::uint32_t slot) const {
-    std::uint32_t place = last_[slot >> last_shift_];
-    if constexpr (kChainedLast) {
+    if constexpr (!kChainedLast) {
+      return last_[slot];
+    } else {
+      const std::uint32_t newest = last_chains_[slot >> last_shift_];
+      std::uint32_t place = newest & 0xFFFFu;
+      if (newest >> 16 == slot) return place;
       // The places before pos have four bytes each.
       while (pos + kBias - place <= dictionary_bytes_) {
         std::uint32_t key;
@@ -330,18 +337,23 @@ class ChainMatchFinder {
         if (LastSlot(key) == slot) break;
         place = prev_[(place - kBias) & chain_mask_] >> 16;
       }
+      return place;
     }
-    return place;
   }
 
   // Makes pos the newest place of its slot of last_. Returns the link of pos in its chain of
   // NarrowLastChains, in the upper half of a word, to go into pos's slot of prev_ (0 when the
   // chains are not used).
   std::uint32_t AddLast(std::size_t pos, std::uint32_t slot) {
-    Link& newest = last_[slot >> last_shift_];
-    const std::uint32_t link = kChainedLast ? std::uint32_t{newest} << 16 : 0;
-    newest = static_cast<Link>(pos + kBias);
-    return link;
+    if constexpr (!kChainedLast) {
+      last_[slot] = static_cast<Link>(pos + kBias);
+      return 0;
+    } else {
+      std::uint32_t& newest = last_chains_[slot >> last_shift_];
+      const std::uint32_t link = newest << 16;  // its place, in the upper half
+      newest = (slot << 16) | static_cast<std::uint32_t>(pos + kBias);
+      return link;
+    }
   }
 
   // The position + kBias before at in its hash chain.
@@ -390,7 +402,8 @@ class ChainMatchFinder {
   std::size_t four_bytes_end_;  // the positions before it have four bytes
   // The tables (see ChainTables), for this input's sizes.
   Link* head_ = nullptr;
-  Link* last_ = nullptr;         // or the heads of its chains (kChainedLast)
+  Link* last_ = nullptr;                     // unless kChainedLast
+  std::uint32_t* last_chains_ = nullptr;  // the heads of NarrowLastChains (kChainedLast)
   unsigned last_shift_ = 0;       // a slot of last_ shifted right by this is its chain
   std::uint32_t* prev_ = nullptr;
   ChainStretch* stretches_ = nullptr;
@@ -447,7 +460,9 @@ class ChainSearch {
   std::span<const std::uint8_t> data_;
   Candidates& found_;
   std::uint32_t* pair_links_;  // for PairDistances, when the whole input is gathered at once
-  std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>> finder_;
+  std::variant<ChainMatchFinder<std::uint32_t>, ChainMatchFinder<std::uint16_t>,
+               ChainMatchFinder<std::uint16_t, false>>
+      finder_;
   SearchSpacing after_short_;
   unsigned follow_back_;
   std::size_t next_ = 0;           // the first position not gathered yet

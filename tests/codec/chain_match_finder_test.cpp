@@ -138,7 +138,8 @@ TEST(ChainMatchFinderTest, KeptTablesFindAsFreshOnes) {
   }
 }
 
-// The 16-bit tables of a small input find what 32-bit ones find, position by position (whether
+// The 16-bit tables of a small input, with the nearest places of three bytes in chains sized to
+// the input or in the large table, find what 32-bit ones find, position by position (whether
 // searched or only added), in every dictionary.
 TEST(ChainMatchFinderTest, NarrowTablesFindAsWideOnes) {
   std::vector<test_support::FinderSample> samples = test_support::FinderSamples();
@@ -150,24 +151,34 @@ TEST(ChainMatchFinderTest, NarrowTablesFindAsWideOnes) {
       SCOPED_TRACE(std::string(sample.name) + ", dict " + std::to_string(dictionary_bytes));
       const std::vector<std::uint8_t>& data = sample.bytes;
       ChainTables narrow_tables;
+      ChainTables direct_tables;
       ChainTables wide_tables;
       ChainMatchFinder<std::uint16_t> narrow(data, dictionary_bytes, kChainDepth, narrow_tables);
+      ChainMatchFinder<std::uint16_t, false> direct(data, dictionary_bytes, kChainDepth,
+                                                     direct_tables);
       ChainMatchFinder<std::uint32_t> wide(data, dictionary_bytes, kChainDepth, wide_tables);
       for (std::size_t pos = 0; pos < data.size(); ++pos) {
         if (pos % 7 == 3) {
           const std::size_t end = std::min(pos + 5 + pos % 300, data.size());
           narrow.InsertRange(pos, end);
+          direct.InsertRange(pos, end);
           wide.InsertRange(pos, end);
           pos = end - 1;
           continue;
         }
         std::vector<Match> from_narrow;
+        std::vector<Match> from_direct;
         std::vector<Match> from_wide;
-        ASSERT_EQ(narrow.Search(pos, from_narrow), wide.Search(pos, from_wide)) << "at " << pos;
+        const unsigned longest = wide.Search(pos, from_wide);
+        ASSERT_EQ(narrow.Search(pos, from_narrow), longest) << "at " << pos;
+        ASSERT_EQ(direct.Search(pos, from_direct), longest) << "at " << pos;
         ASSERT_EQ(from_narrow.size(), from_wide.size()) << "at " << pos;
+        ASSERT_EQ(from_direct.size(), from_wide.size()) << "at " << pos;
         for (std::size_t i = 0; i < from_wide.size(); ++i) {
           ASSERT_EQ(from_narrow[i].length, from_wide[i].length) << "at " << pos;
           ASSERT_EQ(from_narrow[i].distance, from_wide[i].distance) << "at " << pos;
+          ASSERT_EQ(from_direct[i].length, from_wide[i].length) << "at " << pos;
+          ASSERT_EQ(from_direct[i].distance, from_wide[i].distance) << "at " << pos;
         }
       }
     }

@@ -8,6 +8,8 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "codec/explode.h"
 #include "oracle/storm_oracle.h"
@@ -272,6 +274,37 @@ TEST(ImplodeTest, MatchesReachTheWholeDictionary) {
     const std::size_t within_bytes = Implode(within, mode.literals, mode.dictionary_bytes).size();
     const std::size_t beyond_bytes = Implode(beyond, mode.literals, mode.dictionary_bytes).size();
     EXPECT_LT(within_bytes * 10, beyond_bytes * 6);
+  }
+}
+
+// Calls on several threads at once, each working in buffers no other call is using at the time,
+// give the streams of calls one at a time, whatever the order of the inputs of each thread.
+TEST(ImplodeTest, CallsOnThreadsAtOnceEncodeAsOneAtATime) {
+  const std::vector<Bytes> inputs = {
+      oracle::SampleCp866Text(800, 41),     oracle::SampleIndexedPicture(100, 74, 42),
+      oracle::SampleRandomBytes(9000, 43), oracle::SampleCp866Text(100'000, 44),
+      oracle::SampleCp866Text(3000, 45),
+  };
+  std::vector<Bytes> expected;
+  for (const Bytes& input : inputs) expected.push_back(Implode(input, ImplodeLiterals::Ascii, 4096));
+  constexpr unsigned kThreads = 4;
+  constexpr unsigned kRounds = 3;
+  std::vector<std::vector<Bytes>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (unsigned thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&, thread] {
+      for (unsigned call = 0; call < kRounds * inputs.size(); ++call) {
+        const Bytes& input = inputs[(call + thread) % inputs.size()];
+        got[thread].push_back(Implode(input, ImplodeLiterals::Ascii, 4096));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (unsigned thread = 0; thread < kThreads; ++thread) {
+    for (unsigned call = 0; call < got[thread].size(); ++call) {
+      EXPECT_EQ(got[thread][call], expected[(call + thread) % inputs.size()])
+          << "thread " << thread << ", call " << call;
+    }
   }
 }
 
