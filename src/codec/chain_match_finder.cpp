@@ -36,7 +36,8 @@ ChainSearch::ChainSearch(std::span<const std::uint8_t> data, std::size_t diction
                          Candidates& found, ChainTables& tables, bool at_once)
     : data_(data),
       found_(found),
-      pair_links_(at_once && found.near_pairs ? PrevForEveryPosition(tables, data.size()) : nullptr),
+      pair_links_(at_once && found.near_pairs ? PrevForEveryPosition(tables, data.size())
+                                              : nullptr),
       finder_(FinderFor(data, dictionary_bytes, tables)),
       after_short_(SpacingAfterShortMatch(dictionary_bytes)),
       follow_back_(FollowBack(dictionary_bytes)),

@@ -402,9 +402,9 @@ class ChainMatchFinder {
   std::size_t four_bytes_end_;  // the positions before it have four bytes
   // The tables (see ChainTables), for this input's sizes.
   Link* head_ = nullptr;
-  Link* last_ = nullptr;                     // unless kChainedLast
+  Link* last_ = nullptr;                  // unless kChainedLast
   std::uint32_t* last_chains_ = nullptr;  // the heads of NarrowLastChains (kChainedLast)
-  unsigned last_shift_ = 0;       // a slot of last_ shifted right by this is its chain
+  unsigned last_shift_ = 0;               // a slot of last_ shifted right by this is its chain
   std::uint32_t* prev_ = nullptr;
   ChainStretch* stretches_ = nullptr;
   std::uint32_t stretch_base_ = 0;  // the tag base of this input's stretches

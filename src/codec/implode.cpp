@@ -105,9 +105,8 @@ class StreamWriter {
     // more) gets room for the longest stream it can have, each byte a literal (the cheapest parse
     // takes no more), so that its stream is never copied.
     const unsigned literal_bits = 1 + (ascii_ ? fmt::kMaxLiteralCodeBits : 8);
-    const std::size_t most_bytes = data.size() <= kWholeRoomBytes
-                                       ? (data.size() * literal_bits + 7) / 8
-                                       : data.size() / 2;
+    const std::size_t most_bytes =
+        data.size() <= kWholeRoomBytes ? (data.size() * literal_bits + 7) / 8 : data.size() / 2;
     stream_.reserve(kHeaderBytes + most_bytes + 16 + kBatchBytes);
     stream_.resize(kHeaderBytes);
     stream_[0] = static_cast<std::uint8_t>(ascii_ ? fmt::kAsciiLiterals : fmt::kBinaryLiterals);
@@ -211,8 +210,8 @@ class StreamWriter {
 
 // The arrays of one parse, up to some 15 bytes for each byte of the segment parsed (the whole input
 // for the exact parse). They are kept from one call to the next (see HeldBuffers): fresh ones cost
-// about a third of a picture's encoding time in page faults. Those of an input larger than kKeptInputBytes
-// (only the exact parse makes them that large) are let go after the call.
+// about a third of a picture's encoding time in page faults. Those of an input larger than
+// kKeptInputBytes (only the exact parse makes them that large) are let go after the call.
 struct ParseBuffers {
   Candidates found;
   ParseArray<std::uint32_t> cost;

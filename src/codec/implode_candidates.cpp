@@ -14,9 +14,9 @@ namespace fmt = implode_format;
 
 namespace {
 
-// The most bits of the hash of a small input's chains of pairs (an input of fewer positions gets
-// a slot for every one or two), and the bias of the positions in them: an empty slot, 0, lies out of
-// reach of every position.
+// The most bits of the hash of a small input's chains of pairs (an input of fewer positions gets a
+// slot for every one or two), and the bias of the positions in them: an empty slot, 0, lies out
+// of reach of every position.
 constexpr unsigned kNearPairBits = 11;
 constexpr std::uint32_t kPairBias = kPairReach + 1;
 static_assert(kNearPairInputBytes + kPairBias <= 0x10000);

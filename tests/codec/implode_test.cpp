@@ -286,7 +286,9 @@ TEST(ImplodeTest, CallsOnThreadsAtOnceEncodeAsOneAtATime) {
       oracle::SampleCp866Text(3000, 45),
   };
   std::vector<Bytes> expected;
-  for (const Bytes& input : inputs) expected.push_back(Implode(input, ImplodeLiterals::Ascii, 4096));
+  for (const Bytes& input : inputs) {
+    expected.push_back(Implode(input, ImplodeLiterals::Ascii, 4096));
+  }
   constexpr unsigned kThreads = 4;
   constexpr unsigned kRounds = 3;
   std::vector<std::vector<Bytes>> got(kThreads);
