@@ -64,10 +64,8 @@ struct ChainHeads {
 // The link from each place to the one before it in its chain goes into the upper half of its
 // slot of ChainTables::prev, whose 32 bits a small input's 16-bit links leave half empty.
 struct NarrowLastChains {
-  // The newest position + kBias of each chain in the lower half, the slot of ChainHeads::last of
-  // its three bytes in the upper (so that the place wanted, most often the newest of its chain,
-  // is known without reading its bytes); 0 for none.
-  std::vector<std::uint32_t> head;
+  // The newest position + kBias of each chain, 0 for none.
+  std::vector<std::uint16_t> head;
 };
 
 // The tables of the hash chains, kept from one input to the next (their memory, not what they
@@ -186,7 +184,7 @@ class ChainMatchFinder {
   void InsertRange(std::size_t first, std::size_t end) {
     const std::size_t four_bytes_end = std::min(end, four_bytes_end_);
     Link* const last = last_;
-    std::uint32_t* const last_chains = last_chains_;
+    std::uint16_t* const last_chains = last_chains_;
     Link* const head = head_;
     std::uint32_t* const prev = prev_;
     constexpr std::size_t bias = kBias;
@@ -200,10 +198,9 @@ class ChainMatchFinder {
       std::memcpy(&key, data_ + pos, 4);
       std::uint32_t last_link = 0;
       if constexpr (kChainedLast) {
-        const std::uint32_t last_slot = LastSlot(key, last_bits);
-        std::uint32_t& newest = last_chains[last_slot >> last_shift];
-        last_link = newest << 16;
-        newest = (last_slot << 16) | static_cast<std::uint32_t>(pos + bias);
+        std::uint16_t& newest = last_chains[LastSlot(key, last_bits) >> last_shift];
+        last_link = std::uint32_t{newest} << 16;
+        newest = static_cast<std::uint16_t>(pos + bias);
       } else {
         last[LastSlot(key, last_bits)] = static_cast<Link>(pos + bias);
       }
@@ -317,7 +314,7 @@ class ChainMatchFinder {
   static constexpr std::size_t kStretchSlots = ChainTables::kStretchSlots;
   static constexpr std::size_t kBias = ChainTables::kBias;
   // A slot of last_ shifted right by this is its chain in NarrowLastChains: chains of eight slots
-  // each, a quarter of the memory of the large table, at the cost of a short walk along the chain
+  // each, an eighth of the memory of the large table, at the cost of a short walk along the chain
   // where the newest place of a chain is of another slot.
   static constexpr unsigned kLastShift = 3;
 
@@ -327,9 +324,7 @@ class ChainMatchFinder {
     if constexpr (!kChainedLast) {
       return last_[slot];
     } else {
-      const std::uint32_t newest = last_chains_[slot >> last_shift_];
-      std::uint32_t place = newest & 0xFFFFu;
-      if (newest >> 16 == slot) return place;
+      std::uint32_t place = last_chains_[slot >> last_shift_];
       // The places before pos have four bytes each.
       while (pos + kBias - place <= dictionary_bytes_) {
         std::uint32_t key;
@@ -349,9 +344,9 @@ class ChainMatchFinder {
       last_[slot] = static_cast<Link>(pos + kBias);
       return 0;
     } else {
-      std::uint32_t& newest = last_chains_[slot >> last_shift_];
-      const std::uint32_t link = newest << 16;  // its place, in the upper half
-      newest = (slot << 16) | static_cast<std::uint32_t>(pos + kBias);
+      std::uint16_t& newest = last_chains_[slot >> last_shift_];
+      const std::uint32_t link = std::uint32_t{newest} << 16;
+      newest = static_cast<std::uint16_t>(pos + kBias);
       return link;
     }
   }
@@ -403,7 +398,7 @@ class ChainMatchFinder {
   // The tables (see ChainTables), for this input's sizes.
   Link* head_ = nullptr;
   Link* last_ = nullptr;                  // unless kChainedLast
-  std::uint32_t* last_chains_ = nullptr;  // the heads of NarrowLastChains (kChainedLast)
+  std::uint16_t* last_chains_ = nullptr;  // the heads of NarrowLastChains (kChainedLast)
   unsigned last_shift_ = 0;               // a slot of last_ shifted right by this is its chain
   std::uint32_t* prev_ = nullptr;
   ChainStretch* stretches_ = nullptr;
