@@ -12,9 +12,11 @@
 // time.
 //
 // Then one line per input size, from small resources to inputs of many megabytes:
-//   implode size <input> <mode>: warm N.NNx, after other work N.NNx, first call N.NNx,
-//     own process N.NNx, peak ours/peer A / B MB
-// warm: one call after another on the same input; after other work: before each call the caches
+//   implode size <input> <mode>: warm N.NNx, varied N.NNx, after other work N.NNx, first call
+//     N.NNx, own process N.NNx, peak ours/peer A / B MB
+// warm: one call after another on the same input; varied (the small inputs): one call after
+// another, each round on another input of the same kind and size, so that neither codec's branches
+// learn the one input they are given again and again; after other work: before each call the caches
 // are filled with other data; first call: the one call of a fresh process (the call's CPU time);
 // own process: our codec tool against a peer front of the same shape (read standard input, one
 // call, write standard output), each a process of its own (the process's whole CPU time); peak:
@@ -392,6 +394,8 @@ struct SizedInput {
   Mode mode;
   bool warm;         // also measured one call after another (the small ones and the picture)
   bool own_process;  // also measured as our tool against the peer's front
+  // Other inputs of the same kind and size, for the varied calls (the small ones).
+  std::vector<Bytes> others = {};
 };
 
 // Russian prose and an indexed picture in the sizes of the resources, a whole screen
@@ -401,13 +405,29 @@ const std::vector<SizedInput>& SizedInputs() {
     const Mode text{ImplodeLiterals::Ascii, 4096};
     const Mode picture{ImplodeLiterals::Binary, 4096};
     std::vector<SizedInput> list;
-    list.push_back({"text 0.8 KB", oracle::SampleCp866Text(800, 21), text, true, false});
-    list.push_back({"text 2 KB", oracle::SampleCp866Text(2048, 22), text, true, false});
-    list.push_back({"text 8 KB", oracle::SampleCp866Text(8192, 23), text, true, false});
-    list.push_back(
-        {"picture 2 KB", oracle::SampleIndexedPicture(40, 32, 24), picture, true, false});
-    list.push_back(
-        {"picture 8 KB", oracle::SampleIndexedPicture(100, 74, 25), picture, true, false});
+    constexpr std::uint32_t kOthers = 32;
+    const auto texts = [](std::size_t bytes, std::uint32_t seed) {
+      std::vector<Bytes> others;
+      for (std::uint32_t i = 1; i <= kOthers; ++i)
+        others.push_back(oracle::SampleCp866Text(bytes, seed + 1000 * i));
+      return others;
+    };
+    const auto pictures = [](unsigned width, unsigned height, std::uint32_t seed) {
+      std::vector<Bytes> others;
+      for (std::uint32_t i = 1; i <= kOthers; ++i)
+        others.push_back(oracle::SampleIndexedPicture(width, height, seed + 1000 * i));
+      return others;
+    };
+    list.push_back({"text 0.8 KB", oracle::SampleCp866Text(800, 21), text, true, false,
+                    texts(800, 21)});
+    list.push_back({"text 2 KB", oracle::SampleCp866Text(2048, 22), text, true, false,
+                    texts(2048, 22)});
+    list.push_back({"text 8 KB", oracle::SampleCp866Text(8192, 23), text, true, false,
+                    texts(8192, 23)});
+    list.push_back({"picture 2 KB", oracle::SampleIndexedPicture(40, 32, 24), picture, true,
+                    false, pictures(40, 32, 24)});
+    list.push_back({"picture 8 KB", oracle::SampleIndexedPicture(100, 74, 25), picture, true,
+                    false, pictures(100, 74, 25)});
     list.push_back(
         {"picture 300 KB", oracle::SampleIndexedPicture(640, 480, 26), picture, true, true});
     Bytes mixed;
@@ -456,6 +476,19 @@ void RegisterSizes() {
     };
     if (input.warm) {
       RegisterTurns(SizeName(input, "warm"), input.bytes.size(), {call(true), call(false)});
+    }
+    if (!input.others.empty()) {
+      // Each contender goes through the other inputs in the same order, one a round.
+      auto varied = [&input, mode](bool ours) -> Contender {
+        return [&input, mode, ours, next = std::size_t{0}]() mutable {
+          const Bytes& bytes = input.others[next++ % input.others.size()];
+          Bytes stream = ours ? Implode(bytes, mode.literals, mode.dictionary_bytes)
+                              : oracle::OracleImplode(bytes, mode.literals, mode.dictionary_bytes);
+          benchmark::DoNotOptimize(stream.data());
+          return !stream.empty();
+        };
+      };
+      RegisterTurns(SizeName(input, "varied"), input.bytes.size(), {varied(true), varied(false)});
     }
     RegisterTurns(SizeName(input, "after-other-work"), input.bytes.size(),
                   {call(true), call(false)}, DoOtherWork);
@@ -575,13 +608,19 @@ void PrintSizes() {
     const double other = TurnRatio(SizeName(input, "after-other-work"), 1, 0);
     char warm_text[32] = "    -";
     if (input.warm) std::snprintf(warm_text, sizeof warm_text, "%5.2fx", warm);
+    char varied_text[32] = "    -";
+    if (!input.others.empty()) {
+      std::snprintf(varied_text, sizeof varied_text, "%5.2fx",
+                    TurnRatio(SizeName(input, "varied"), 1, 0));
+    }
     char own_text[32] = "    -";
     if (input.own_process)
       std::snprintf(own_text, sizeof own_text, "%5.2fx", processes.own_process);
     std::printf(
-        "implode size %-15s %-17s: warm %s, after other work %5.2fx, first call %5.2fx, own "
-        "process %s, peak ours/peer %6.1f / %6.1f MB\n",
-        input.name.c_str(), Describe(input.mode).c_str(), warm_text, other, processes.first_call,
+        "implode size %-15s %-17s: warm %s, varied %s, after other work %5.2fx, first call "
+        "%5.2fx, own process %s, peak ours/peer %6.1f / %6.1f MB\n",
+        input.name.c_str(), Describe(input.mode).c_str(), warm_text, varied_text, other,
+        processes.first_call,
         own_text, processes.peak_ours, processes.peak_peer);
   }
   std::filesystem::remove_all(folder);
