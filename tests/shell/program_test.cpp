@@ -214,13 +214,22 @@ TEST(ReaderProgram, PlaysThroughTheDefaultOutputWhenTheRememberedOneIsGone) {
   EXPECT_GT(loud, 22050u / 10) << "the file holds no sound";
 }
 
+// The real program on a virtual display of its own, which the test's end takes down (or the
+// test itself, to take the display away under the program); skipped where Xvfb is not installed.
+class ReaderOnADisplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto xvfb = test_support::FindXvfb();
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    display_ = std::make_unique<test_support::VirtualDisplay>();
+    ASSERT_TRUE(display_->Start(*xvfb)) << "Xvfb did not start";
+  }
+  std::unique_ptr<test_support::VirtualDisplay> display_;
+};
+
 // Started where no one reads standard error (from the menu), a failure's line is also shown on
 // the desktop, in a message box that stays until closed.
-TEST(ReaderProgram, AFailureIsShownInAMessageBoxWhereStandardErrorIsNoTerminal) {
-  const auto xvfb = test_support::FindXvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::VirtualDisplay display;
-  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+TEST_F(ReaderOnADisplay, AFailureIsShownInAMessageBoxWhereStandardErrorIsNoTerminal) {
   TempDir dir;  // no data file
   test_support::StartedProcess reader(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(),
                                       {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"});
@@ -306,28 +315,20 @@ TEST(ReaderProgram, AnExhaustedHeapEndsWithRunTimeError203) {
 // is told to end: in text mode, with the banner, the credits and exit code 0.
 // The display going away under the window (the X server ends) ends the program at once with exit
 // code 1, rather than leaving it waiting on the broken connection.
-TEST(ReaderProgram, EndsWhenTheDisplayGoesAway) {
-  const auto xvfb = test_support::FindXvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  auto display = std::make_unique<test_support::VirtualDisplay>();
-  ASSERT_TRUE(display->Start(*xvfb)) << "Xvfb did not start";
+TEST_F(ReaderOnADisplay, EndsWhenTheDisplayGoesAway) {
   TempDir dir;
   dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
   test_support::StartedProcess reader(ZEMRAK_BINARY, {"/NoMusic"}, dir.Path(),
                                       {"LC_ALL=C", "ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_TRUE(test_support::WaitForWindow("Земрак", 20000)) << "no window";
-  display.reset();  // the server ends
+  display_.reset();  // the server ends
   const ProcessResult r = reader.Finish(20000);
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_NE(r.err.find("zemrak: the connection to the display was lost\n"), std::string::npos)
       << r.err;
 }
 
-TEST(ReaderProgram, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
-  const auto xvfb = test_support::FindXvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::VirtualDisplay display;
-  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+TEST_F(ReaderOnADisplay, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
   TempDir dir;
   dir.Write(kDataFileName, test_support::SharedPicturesDataFile().Build());
   const char* kTitle = "Земрак";
@@ -357,11 +358,7 @@ TEST(ReaderProgram, EndsWithTheEpilogueWhenTheWindowClosesOrASignalComes) {
 // With the music on, the window's video starts beside the music's start; what either says on
 // standard error still comes in the program's order (the music's line, then the window's), and a
 // start that ends in the music's start keeps no window settings.
-TEST(ReaderProgram, WithMusicTheLinesComeInTheirOrderAndAFailedStartKeepsNoSettings) {
-  const auto xvfb = test_support::FindXvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::VirtualDisplay display;
-  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+TEST_F(ReaderOnADisplay, WithMusicTheLinesComeInTheirOrderAndAFailedStartKeepsNoSettings) {
   TempDir dir;
   CopySampleIssue(dir);
   const std::filesystem::path config = dir.Path() / "config" / "zemrak";
@@ -408,11 +405,7 @@ TEST(ReaderProgram, WithMusicTheLinesComeInTheirOrderAndAFailedStartKeepsNoSetti
 
 // The real program on the desktop with the sample issue: SDL's disk audio driver writes what the
 // output plays to a file, which then holds the music.
-TEST(ReaderProgram, PlaysTheMusicThroughTheDesktopsAudioOutput) {
-  const auto xvfb = test_support::FindXvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  test_support::VirtualDisplay display;
-  ASSERT_TRUE(display.Start(*xvfb)) << "Xvfb did not start";
+TEST_F(ReaderOnADisplay, PlaysTheMusicThroughTheDesktopsAudioOutput) {
   TempDir dir;
   CopySampleIssue(dir);
   const std::filesystem::path played = dir.Path() / "played.raw";
